@@ -1,0 +1,211 @@
+// Control surface of the in-memory Windows (host build only).
+//
+// The fake is a small faithful model, not a mock: the functions of
+// platform/windows.h act on the state below and return the codes real
+// Windows returns. Tests arrange the world through this header (or the
+// sandbox API built on it), script answers (message boxes, exit codes),
+// inject faults, and read the call log.
+//
+// Paths are case-insensitive, "/" and "\" both separate, "." and ".." are
+// resolved and repeated separators collapse, as Win32 path parsing does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/windows.h"
+
+namespace platform::fake {
+
+// Every boundary operation, for fault injection and the call log.
+enum class Op {
+  CopyFileW,
+  CreateFileW,
+  ReadFile,
+  CloseHandle,
+  DeleteFileW,
+  SetFileAttributesW,
+  RemoveDirectoryW,
+  CreateDirectoryW,
+  FindFirstFileExW,
+  FindFirstFileW,
+  FindNextFileW,
+  FindClose,
+  GetTempPathW,
+  GetModuleFileNameW,
+  RegOpenKeyExA,
+  RegQueryValueExW,
+  RegSetValueExW,
+  RegDeleteValueA,
+  RegDeleteKeyA,
+  RegCloseKey,
+  CreateProcessW,
+  ShellExecuteExW,
+  WaitForSingleObject,
+  GetExitCodeProcess,
+  MessageBoxA,
+  MessageBoxW,
+  SendMessageTimeoutW,
+  Sleep,
+  Count
+};
+
+std::string_view OpName(Op op);
+
+struct Call {
+  Op op;
+  std::string detail;  // the main argument in UTF-8 (a path, a key, a command line)
+};
+
+struct MessageBoxRecord {
+  bool wide;  // MessageBoxW rather than MessageBoxA
+  HWND owner;
+  std::string text;  // UTF-8
+  std::string caption;
+  UINT style;
+};
+
+struct ProcessLaunch {
+  bool viaShell;  // ShellExecuteExW rather than CreateProcessW
+  // CreateProcessW
+  std::optional<std::string> application;
+  std::string commandLine;
+  void* processSecurity = nullptr;
+  void* threadSecurity = nullptr;
+  BOOL inheritHandles = 0;
+  DWORD creationFlags = 0;
+  void* environment = nullptr;
+  std::optional<std::string> currentDirectory;
+  STARTUPINFOW startup{};
+  // ShellExecuteExW
+  unsigned long mask = 0;
+  HWND owner = nullptr;
+  std::optional<std::string> verb;
+  std::string file;
+  std::optional<std::string> parameters;
+  std::optional<std::string> directory;
+  int show = 0;
+};
+
+struct BroadcastRecord {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  std::u16string text;  // what lParam pointed at
+  UINT flags;
+  UINT timeout;
+  bool resultGiven;
+};
+
+// One node of the file system: a file or a folder.
+struct Node {
+  std::u16string name;  // as created
+  bool directory = false;
+  DWORD attributes = 0;
+  std::string data;
+  std::optional<std::u16string> linkTarget;  // a reparse-point folder points here
+  bool runningImage = false;                 // deleting it fails with access denied
+  std::map<std::u16string, std::shared_ptr<Node>> children;  // keyed by upper-cased name
+};
+
+struct RegValue {
+  std::u16string name;
+  DWORD type = 0;
+  std::vector<std::uint8_t> data;
+};
+
+struct RegKey {
+  std::string name;
+  bool denyWrite = false;   // opening with KEY_SET_VALUE, setting or deleting values: denied
+  bool denyDelete = false;  // RegDeleteKeyA on it: denied
+  std::map<std::u16string, RegValue> values;               // keyed by upper-cased name
+  std::map<std::string, std::unique_ptr<RegKey>> subkeys;  // keyed by upper-cased name
+};
+
+// Decides the outcome of a started process: its exit code. Runs at the
+// start, so it may change the world as the child would.
+using LaunchHandler = std::function<DWORD(const ProcessLaunch&)>;
+
+// Resets the whole world: an empty C: drive, empty registry roots, no
+// handles, no scripted answers, no faults, a clock at a fixed date.
+void Reset();
+
+// --- Configuration of process-wide values -----------------------------------
+void SetCommandLine(std::u16string_view commandLine);
+void SetModulePath(std::u16string_view path);
+void SetTempPath(std::u16string_view path);  // what GetTempPathW reports; ends in "\"
+
+// --- File system -------------------------------------------------------------
+// Creates folders along the way. Return false if the path is taken by the other kind.
+bool AddFile(std::u16string_view path, std::string_view data = {}, DWORD attributes = 0);
+bool AddDirectory(std::u16string_view path);
+bool AddDirectoryLink(std::u16string_view path, std::u16string_view target);
+Node* Find(std::u16string_view path);  // follows links along the way, not at the end
+void SetRunningImage(std::u16string_view path, bool running);
+
+// --- Registry ----------------------------------------------------------------
+RegKey* FindKey(HKEY root, std::string_view subKey);
+RegKey& AddKey(HKEY root, std::string_view subKey);  // with its parents
+
+// --- Scripted answers ----------------------------------------------------------
+// Answers of the next message boxes, in order; without one a box returns its
+// first button (IDYES for Yes/No, IDOK otherwise).
+void QueueMessageBoxAnswer(int answer);
+// Without a handler a started process exits with 0.
+void SetLaunchHandler(LaunchHandler handler);
+
+// --- Observation -------------------------------------------------------------
+const std::vector<Call>& Calls();
+std::vector<Call> CallsOf(Op op);
+void ClearCalls();
+std::size_t CallCount(Op op);  // calls since Reset
+const std::vector<MessageBoxRecord>& MessageBoxes();
+const std::vector<ProcessLaunch>& Launches();
+const std::vector<BroadcastRecord>& Broadcasts();
+std::uint64_t ClockMilliseconds();  // advanced by Sleep
+std::size_t SleepCount();
+std::size_t OpenHandleCount();  // files, listings, keys and processes not closed
+DWORD DefaultDllDirectories();  // what SetDefaultDllDirectories was given
+
+// --- Fault injection -----------------------------------------------------------
+// The nth call (1-based, counted from the moment the fault is set) of op
+// fails with code. A scoped object clears its fault when it ends.
+class ScopedFault {
+ public:
+  ScopedFault(Op op, std::size_t nth, DWORD code);
+  ~ScopedFault();
+  ScopedFault(const ScopedFault&) = delete;
+  ScopedFault& operator=(const ScopedFault&) = delete;
+
+ private:
+  std::size_t id_;
+};
+
+// Every call of op fails with code while the object lives.
+class ScopedFailAlways {
+ public:
+  ScopedFailAlways(Op op, DWORD code);
+  ~ScopedFailAlways();
+  ScopedFailAlways(const ScopedFailAlways&) = delete;
+  ScopedFailAlways& operator=(const ScopedFailAlways&) = delete;
+
+ private:
+  std::size_t id_;
+};
+
+// ReadFile fails with code once k bytes have been read through any handle.
+class ScopedReadFailure {
+ public:
+  ScopedReadFailure(std::uint64_t afterBytes, DWORD code);
+  ~ScopedReadFailure();
+  ScopedReadFailure(const ScopedReadFailure&) = delete;
+  ScopedReadFailure& operator=(const ScopedReadFailure&) = delete;
+};
+
+}  // namespace platform::fake

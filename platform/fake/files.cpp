@@ -1,0 +1,345 @@
+// Files and folders of the in-memory Windows, with the codes Windows gives
+// (checked under Wine 8 by the platform tests that run in both worlds).
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fake/world.h"
+
+namespace platform::fake {
+
+namespace {
+
+constexpr DWORD kErrorFileExists = 80;
+constexpr DWORD kErrorNoMoreFiles = 18;
+
+BOOL Fail(DWORD code) {
+  TheWorld().lastError = code;
+  return 0;
+}
+
+BOOL Succeed() {
+  TheWorld().lastError = kErrorSuccess;
+  return 1;
+}
+
+DWORD MissingCode(const Lookup& where) {
+  return where.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
+}
+
+bool EndsWithSeparator(std::u16string_view path) {
+  return !path.empty() && (path.back() == u'\\' || path.back() == u'/');
+}
+
+// Open handles on node that do not share what `need` asks for.
+bool SharingConflict(const std::shared_ptr<Node>& node, DWORD access, DWORD share) {
+  const bool wantsRead = (access & kGenericRead) != 0;
+  const bool wantsWrite = (access & kGenericWrite) != 0;
+  const bool wantsDelete = (access & kDelete) != 0;
+  for (const auto& [value, entry] : TheWorld().handles) {
+    if (entry.kind != HandleEntry::Kind::File || entry.node != node) continue;
+    if (wantsRead && !(entry.share & kFileShareRead)) return true;
+    if (wantsWrite && !(entry.share & kFileShareWrite)) return true;
+    if (wantsDelete && !(entry.share & kFileShareDelete)) return true;
+    if ((entry.access & kGenericRead) && !(share & kFileShareRead)) return true;
+    if ((entry.access & kGenericWrite) && !(share & kFileShareWrite)) return true;
+    if ((entry.access & kDelete) && !(share & kFileShareDelete)) return true;
+  }
+  return false;
+}
+
+void Fill(WIN32_FIND_DATAW* data, const Node& node, std::u16string_view name) {
+  data->dwFileAttributes = node.attributes;
+  const std::size_t n = std::min<std::size_t>(name.size(), 259);
+  std::copy_n(name.begin(), n, data->cFileName);
+  data->cFileName[n] = 0;
+}
+
+bool Matches(std::u16string_view pattern, std::u16string_view name) {
+  if (pattern == u"*" || pattern == u"*.*") return true;
+  return Upper(pattern) == Upper(name);
+}
+
+HANDLE OpenListing(const char16_t* pattern, WIN32_FIND_DATAW* data) {
+  std::u16string_view text(pattern);
+  const auto cut = text.find_last_of(u"\\/");
+  const std::u16string_view folder = cut == std::u16string_view::npos ? u"" : text.substr(0, cut);
+  const std::u16string_view name = cut == std::u16string_view::npos ? text : text.substr(cut + 1);
+  if (name.empty()) {
+    TheWorld().lastError = kErrorFileNotFound;
+    return kInvalidHandleValue;
+  }
+  Lookup where = Resolve(folder.empty() ? u"." : folder, true);
+  if (!where.node || !where.node->directory) {
+    TheWorld().lastError = kErrorPathNotFound;
+    return kInvalidHandleValue;
+  }
+  HandleEntry listing{HandleEntry::Kind::Find};
+  if (!where.isRoot && (name == u"*" || name == u"*.*")) {
+    WIN32_FIND_DATAW dot{};
+    Fill(&dot, *where.node, u".");
+    listing.entries.push_back(dot);
+    Fill(&dot, *where.node, u"..");
+    listing.entries.push_back(dot);
+  }
+  for (const auto& [key, child] : where.node->children) {
+    if (!Matches(name, child->name)) continue;
+    WIN32_FIND_DATAW entry{};
+    Fill(&entry, *child, child->name);
+    listing.entries.push_back(entry);
+  }
+  if (listing.entries.empty()) {
+    TheWorld().lastError = kErrorFileNotFound;
+    return kInvalidHandleValue;
+  }
+  *data = listing.entries[0];
+  listing.next = 1;
+  TheWorld().lastError = kErrorSuccess;
+  return NewHandle(std::move(listing));
+}
+
+}  // namespace
+
+BOOL CopyFileW(const char16_t* existing, const char16_t* newFile, BOOL failIfExists) {
+  if (auto code = Enter(Op::CopyFileW, Narrow(existing) + " -> " + Narrow(newFile))) {
+    return Fail(*code);
+  }
+  Lookup from = Resolve(existing, true);
+  if (!from.node) return Fail(MissingCode(from));
+  if (from.node->directory) return Fail(kErrorAccessDenied);
+  if (SharingConflict(from.node, kGenericRead, kFileShareRead)) {
+    return Fail(kErrorSharingViolation);
+  }
+  Lookup to = Resolve(newFile);
+  if (!to.parentExists) return Fail(kErrorPathNotFound);
+  if (to.node) {
+    if (failIfExists) return Fail(kErrorFileExists);
+    if (to.node->directory || (to.node->attributes & kFileAttributeReadonly)) {
+      return Fail(kErrorAccessDenied);
+    }
+    if (to.node->runningImage) return Fail(kErrorSharingViolation);
+    if (SharingConflict(to.node, kGenericWrite, 0)) return Fail(kErrorSharingViolation);
+  }
+  auto copy = std::make_shared<Node>();
+  copy->name = to.node ? to.node->name : to.leaf;
+  copy->data = from.node->data;
+  copy->attributes = from.node->attributes | kFileAttributeArchive;
+  to.parent->children[Upper(copy->name)] = copy;
+  return Succeed();
+}
+
+HANDLE CreateFileW(const char16_t* name, DWORD access, DWORD shareMode, void* /*security*/,
+                   DWORD disposition, DWORD flags, HANDLE /*templateFile*/) {
+  if (auto code = Enter(Op::CreateFileW, Narrow(name))) {
+    TheWorld().lastError = *code;
+    return kInvalidHandleValue;
+  }
+  Lookup where = Resolve(name, true);
+  if (!where.parentExists && !where.isRoot) {
+    TheWorld().lastError = kErrorPathNotFound;
+    return kInvalidHandleValue;
+  }
+  if (!where.node) {
+    if (disposition == kOpenExisting) {
+      TheWorld().lastError = kErrorFileNotFound;
+      return kInvalidHandleValue;
+    }
+    auto file = std::make_shared<Node>();
+    file->name = where.leaf;
+    file->attributes = kFileAttributeArchive;
+    where.parent->children[Upper(where.leaf)] = file;
+    where.node = file;
+  } else if (where.node->directory) {
+    if (!(flags & kFileFlagBackupSemantics)) {
+      TheWorld().lastError = kErrorAccessDenied;
+      return kInvalidHandleValue;
+    }
+  } else if ((access & kGenericWrite) && (where.node->attributes & kFileAttributeReadonly)) {
+    TheWorld().lastError = kErrorAccessDenied;
+    return kInvalidHandleValue;
+  }
+  if (SharingConflict(where.node, access, shareMode)) {
+    TheWorld().lastError = kErrorSharingViolation;
+    return kInvalidHandleValue;
+  }
+  if (disposition == kCreateAlways && !where.node->directory) where.node->data.clear();
+  HandleEntry entry{HandleEntry::Kind::File};
+  entry.node = where.node;
+  entry.access = access;
+  entry.share = shareMode;
+  TheWorld().lastError = kErrorSuccess;
+  return NewHandle(std::move(entry));
+}
+
+BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* /*overlapped*/) {
+  if (read != nullptr) *read = 0;
+  if (auto code = Enter(Op::ReadFile, {})) return Fail(*code);
+  HandleEntry* entry = FindHandle(file, HandleEntry::Kind::File);
+  if (entry == nullptr || entry->node->directory) return Fail(kErrorInvalidHandle);
+  World& w = TheWorld();
+  std::uint64_t allowed = toRead;
+  if (w.readFailAfter) {
+    if (w.bytesRead >= *w.readFailAfter) return Fail(w.readFailCode);
+    allowed = std::min<std::uint64_t>(allowed, *w.readFailAfter - w.bytesRead);
+  }
+  const std::string& data = entry->node->data;
+  const std::uint64_t left = entry->position < data.size() ? data.size() - entry->position : 0;
+  const auto n = static_cast<DWORD>(std::min<std::uint64_t>(allowed, left));
+  std::memcpy(buffer, data.data() + entry->position, n);
+  entry->position += n;
+  w.bytesRead += n;
+  if (read != nullptr) *read = n;
+  return Succeed();
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  if (auto code = Enter(Op::CloseHandle, {})) return Fail(*code);
+  for (auto kind : {HandleEntry::Kind::File, HandleEntry::Kind::Process, HandleEntry::Kind::Thread}) {
+    if (EraseHandle(handle, kind)) return Succeed();
+  }
+  return Fail(kErrorInvalidHandle);
+}
+
+BOOL DeleteFileW(const char16_t* name) {
+  if (auto code = Enter(Op::DeleteFileW, Narrow(name))) return Fail(*code);
+  Lookup where = Resolve(name);
+  if (!where.node) return Fail(MissingCode(where));
+  if (where.node->directory) return Fail(kErrorAccessDenied);
+  if (where.node->attributes & kFileAttributeReadonly) return Fail(kErrorAccessDenied);
+  if (where.node->runningImage) return Fail(kErrorAccessDenied);
+  if (SharingConflict(where.node, kDelete, kFileShareRead | kFileShareWrite | kFileShareDelete)) {
+    return Fail(kErrorSharingViolation);
+  }
+  where.parent->children.erase(Upper(where.leaf));
+  return Succeed();
+}
+
+BOOL SetFileAttributesW(const char16_t* name, DWORD attributes) {
+  if (auto code = Enter(Op::SetFileAttributesW, Narrow(name))) return Fail(*code);
+  Lookup where = Resolve(name);
+  if (!where.node) return Fail(MissingCode(where));
+  const DWORD kept = where.node->attributes & (kFileAttributeDirectory | kFileAttributeReparsePoint);
+  const DWORD settable = kFileAttributeReadonly | kFileAttributeHidden | kFileAttributeSystem |
+                         kFileAttributeArchive;
+  where.node->attributes = kept | (attributes & settable);
+  return Succeed();
+}
+
+BOOL RemoveDirectoryW(const char16_t* name) {
+  if (auto code = Enter(Op::RemoveDirectoryW, Narrow(name))) return Fail(*code);
+  Lookup where = Resolve(name);
+  if (where.isRoot) return Fail(where.node ? kErrorAccessDenied : kErrorPathNotFound);
+  if (!where.node) return Fail(MissingCode(where));
+  if (!where.node->directory) return Fail(kErrorDirectory);
+  // A link is removed as an entry, whatever its target holds.
+  if (!where.node->linkTarget && !where.node->children.empty()) return Fail(kErrorDirNotEmpty);
+  if (where.node->attributes & kFileAttributeReadonly) return Fail(kErrorAccessDenied);
+  if (SharingConflict(where.node, kDelete, kFileShareRead | kFileShareWrite | kFileShareDelete)) {
+    return Fail(kErrorSharingViolation);
+  }
+  where.parent->children.erase(Upper(where.leaf));
+  return Succeed();
+}
+
+BOOL CreateDirectoryW(const char16_t* name, void* /*security*/) {
+  if (auto code = Enter(Op::CreateDirectoryW, Narrow(name))) return Fail(*code);
+  Lookup where = Resolve(name);
+  if (where.node) return Fail(kErrorAlreadyExists);
+  if (!where.parentExists || where.isRoot) return Fail(kErrorPathNotFound);
+  auto dir = std::make_shared<Node>();
+  dir->name = where.leaf;
+  dir->directory = true;
+  dir->attributes = kFileAttributeDirectory;
+  where.parent->children[Upper(where.leaf)] = dir;
+  return Succeed();
+}
+
+HANDLE FindFirstFileExW(const char16_t* pattern, FINDEX_INFO_LEVELS /*level*/,
+                        WIN32_FIND_DATAW* data, FINDEX_SEARCH_OPS /*op*/, void* /*filter*/,
+                        DWORD /*flags*/) {
+  // The directories-only search is advisory on Windows, and Wine returns
+  // files too; so does the fake, which keeps callers honest.
+  if (auto code = Enter(Op::FindFirstFileExW, Narrow(pattern))) {
+    TheWorld().lastError = *code;
+    return kInvalidHandleValue;
+  }
+  return OpenListing(pattern, data);
+}
+
+HANDLE FindFirstFileW(const char16_t* name, WIN32_FIND_DATAW* data) {
+  if (auto code = Enter(Op::FindFirstFileW, Narrow(name))) {
+    TheWorld().lastError = *code;
+    return kInvalidHandleValue;
+  }
+  std::u16string_view text(name);
+  if (text.find(u'*') != std::u16string_view::npos) return OpenListing(name, data);
+  if (EndsWithSeparator(text)) {
+    TheWorld().lastError = kErrorFileNotFound;
+    return kInvalidHandleValue;
+  }
+  Lookup where = Resolve(text);
+  if (!where.node || where.isRoot) {
+    TheWorld().lastError = where.isRoot ? kErrorFileNotFound : MissingCode(where);
+    return kInvalidHandleValue;
+  }
+  HandleEntry listing{HandleEntry::Kind::Find};
+  WIN32_FIND_DATAW entry{};
+  Fill(&entry, *where.node, where.node->name);
+  listing.entries.push_back(entry);
+  listing.next = 1;
+  *data = entry;
+  TheWorld().lastError = kErrorSuccess;
+  return NewHandle(std::move(listing));
+}
+
+BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data) {
+  if (auto code = Enter(Op::FindNextFileW, {})) return Fail(*code);
+  HandleEntry* entry = FindHandle(find, HandleEntry::Kind::Find);
+  if (entry == nullptr) return Fail(kErrorInvalidHandle);
+  if (entry->next >= entry->entries.size()) return Fail(kErrorNoMoreFiles);
+  *data = entry->entries[entry->next++];
+  return Succeed();
+}
+
+BOOL FindClose(HANDLE find) {
+  if (auto code = Enter(Op::FindClose, {})) return Fail(*code);
+  return EraseHandle(find, HandleEntry::Kind::Find) ? Succeed() : Fail(kErrorInvalidHandle);
+}
+
+DWORD GetTempPathW(DWORD size, char16_t* buffer) {
+  if (auto code = Enter(Op::GetTempPathW, {})) {
+    TheWorld().lastError = *code;
+    return 0;
+  }
+  const std::u16string& temp = TheWorld().tempPath;
+  if (temp.size() + 1 > size) return static_cast<DWORD>(temp.size() + 1);
+  std::copy(temp.begin(), temp.end(), buffer);
+  buffer[temp.size()] = 0;
+  return static_cast<DWORD>(temp.size());
+}
+
+}  // namespace platform::fake
+
+// The boundary's functions live in namespace platform; the fake defines them
+// there by forwarding to the implementations above.
+namespace platform {
+
+BOOL CopyFileW(const char16_t* a, const char16_t* b, BOOL f) { return fake::CopyFileW(a, b, f); }
+HANDLE CreateFileW(const char16_t* n, DWORD a, DWORD s, void* sec, DWORD d, DWORD f, HANDLE t) {
+  return fake::CreateFileW(n, a, s, sec, d, f, t);
+}
+BOOL ReadFile(HANDLE h, void* b, DWORD n, DWORD* r, void* o) { return fake::ReadFile(h, b, n, r, o); }
+BOOL CloseHandle(HANDLE h) { return fake::CloseHandle(h); }
+BOOL DeleteFileW(const char16_t* n) { return fake::DeleteFileW(n); }
+BOOL SetFileAttributesW(const char16_t* n, DWORD a) { return fake::SetFileAttributesW(n, a); }
+BOOL RemoveDirectoryW(const char16_t* n) { return fake::RemoveDirectoryW(n); }
+BOOL CreateDirectoryW(const char16_t* n, void* s) { return fake::CreateDirectoryW(n, s); }
+HANDLE FindFirstFileExW(const char16_t* p, FINDEX_INFO_LEVELS l, WIN32_FIND_DATAW* d,
+                        FINDEX_SEARCH_OPS o, void* f, DWORD fl) {
+  return fake::FindFirstFileExW(p, l, d, o, f, fl);
+}
+HANDLE FindFirstFileW(const char16_t* n, WIN32_FIND_DATAW* d) { return fake::FindFirstFileW(n, d); }
+BOOL FindNextFileW(HANDLE h, WIN32_FIND_DATAW* d) { return fake::FindNextFileW(h, d); }
+BOOL FindClose(HANDLE h) { return fake::FindClose(h); }
+DWORD GetTempPathW(DWORD n, char16_t* b) { return fake::GetTempPathW(n, b); }
+
+}  // namespace platform

@@ -1,0 +1,299 @@
+#include "platform/fake/world.h"
+
+#include <algorithm>
+
+#include "utils/text.h"
+
+namespace platform::fake {
+
+namespace {
+
+constexpr std::string_view kOpNames[] = {
+    "CopyFileW",          "CreateFileW",         "ReadFile",          "CloseHandle",
+    "DeleteFileW",        "SetFileAttributesW",  "RemoveDirectoryW",  "CreateDirectoryW",
+    "FindFirstFileExW",   "FindFirstFileW",      "FindNextFileW",     "FindClose",
+    "GetTempPathW",       "GetModuleFileNameW",  "RegOpenKeyExA",     "RegQueryValueExW",
+    "RegSetValueExW",     "RegDeleteValueA",     "RegDeleteKeyA",     "RegCloseKey",
+    "CreateProcessW",     "ShellExecuteExW",     "WaitForSingleObject", "GetExitCodeProcess",
+    "MessageBoxA",        "MessageBoxW",         "SendMessageTimeoutW", "Sleep",
+};
+static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Count));
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// Splits into components, resolving "." and ".." as Win32 path parsing does.
+// Returns the drive ("C:") and the components below it.
+std::optional<std::pair<std::u16string, std::vector<std::u16string>>> Parse(
+    std::u16string_view path) {
+  if (path.starts_with(u"\\\\?\\")) path.remove_prefix(4);
+  std::u16string drive = u"C:";
+  std::vector<std::u16string> parts;
+  if (path.size() >= 2 && path[1] == u':') {
+    drive = Upper(path.substr(0, 2));
+    path.remove_prefix(2);
+  } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    return std::nullopt;  // no network shares in this model
+  } else if (path.empty() || !IsSeparator(path[0])) {
+    return std::nullopt;  // relative paths are resolved by the caller against C:\ 
+  }
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    std::size_t j = i;
+    while (j < path.size() && !IsSeparator(path[j])) ++j;
+    std::u16string part(path.substr(i, j - i));
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(std::move(part));
+    }
+    i = j + 1;
+  }
+  return std::make_pair(drive, parts);
+}
+
+std::shared_ptr<Node> Child(const std::shared_ptr<Node>& dir, std::u16string_view name) {
+  if (!dir || !dir->directory) return nullptr;
+  auto it = dir->children.find(Upper(name));
+  return it == dir->children.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Node> FollowLinks(std::shared_ptr<Node> node, int depth) {
+  while (node && node->linkTarget && depth < 16) {
+    node = Resolve(*node->linkTarget, true).node;
+    ++depth;
+  }
+  return node;
+}
+
+}  // namespace
+
+std::string_view OpName(Op op) { return kOpNames[static_cast<std::size_t>(op)]; }
+
+namespace {
+World FreshWorld();
+}  // namespace
+
+World& TheWorld() {
+  static World world = FreshWorld();
+  return world;
+}
+
+std::string Narrow(std::u16string_view text) { return VnUtils::Utf16ToUtf8(text); }
+std::string Narrow(const char16_t* text) {
+  return text == nullptr ? std::string("(null)") : Narrow(std::u16string_view(text));
+}
+
+std::u16string Upper(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& c : out) c = VnUtils::AsciiUpper(c);
+  return out;
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) c = VnUtils::AsciiUpper(c);
+  return out;
+}
+
+Lookup Resolve(std::u16string_view path, bool followLast) {
+  Lookup result;
+  std::u16string absolute;
+  if (!(path.size() >= 2 && path[1] == u':') && !(path.size() >= 1 && IsSeparator(path[0]))) {
+    absolute = u"C:\\" + std::u16string(path);  // the fake's current directory is C:\ 
+    path = absolute;
+  }
+  auto parsed = Parse(path);
+  if (!parsed) return result;
+  auto& [drive, parts] = *parsed;
+  auto node = Child(TheWorld().drives, drive);
+  if (parts.empty()) {
+    result.node = node;
+    result.parentExists = node != nullptr;
+    result.isRoot = true;
+    result.leaf = drive;
+    return result;
+  }
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    node = FollowLinks(Child(node, parts[i]), 0);
+    if (!node || !node->directory) return result;
+  }
+  result.parent = node;
+  result.parentExists = true;
+  result.leaf = parts.back();
+  result.node = Child(node, parts.back());
+  if (followLast) result.node = FollowLinks(result.node, 0);
+  return result;
+}
+
+std::optional<DWORD> Enter(Op op, std::string detail) {
+  World& w = TheWorld();
+  w.calls.push_back({op, std::move(detail)});
+  ++w.counts[static_cast<std::size_t>(op)];
+  for (auto& fault : w.faults) {
+    if (fault.op != op) continue;
+    ++fault.seen;
+    if (fault.nth == 0 || fault.seen == fault.nth) return fault.code;
+  }
+  return std::nullopt;
+}
+
+HANDLE NewHandle(HandleEntry entry) {
+  World& w = TheWorld();
+  const std::uintptr_t value = w.nextHandle;
+  w.nextHandle += 4;
+  w.handles.emplace_back(value, std::move(entry));
+  return reinterpret_cast<HANDLE>(value);
+}
+
+HandleEntry* FindHandle(HANDLE h, HandleEntry::Kind kind) {
+  for (auto& [value, entry] : TheWorld().handles) {
+    if (value == reinterpret_cast<std::uintptr_t>(h)) {
+      return entry.kind == kind ? &entry : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool EraseHandle(HANDLE h, HandleEntry::Kind kind) {
+  auto& handles = TheWorld().handles;
+  auto it = std::find_if(handles.begin(), handles.end(), [&](const auto& p) {
+    return p.first == reinterpret_cast<std::uintptr_t>(h) && p.second.kind == kind;
+  });
+  if (it == handles.end()) return false;
+  handles.erase(it);
+  return true;
+}
+
+// --- Control surface -----------------------------------------------------------
+
+namespace {
+
+World FreshWorld() {
+  World w;
+  auto c = std::make_shared<Node>();
+  c->name = u"C:";
+  c->directory = true;
+  c->attributes = kFileAttributeDirectory;
+  w.drives->directory = true;
+  w.drives->children[u"C:"] = c;
+  w.commandLine = u"\"C:\\Program Files\\Vorn\\bin\\VornUninstall.exe\"";
+  w.modulePath = u"C:\\Program Files\\Vorn\\bin\\VornUninstall.exe";
+  w.tempPath = u"C:\\Users\\user\\AppData\\Local\\Temp\\";
+  return w;
+}
+
+}  // namespace
+
+void Reset() { TheWorld() = FreshWorld(); }
+
+void SetCommandLine(std::u16string_view commandLine) { TheWorld().commandLine = commandLine; }
+void SetModulePath(std::u16string_view path) { TheWorld().modulePath = path; }
+void SetTempPath(std::u16string_view path) { TheWorld().tempPath = path; }
+
+namespace {
+
+std::shared_ptr<Node> MakeDirectories(std::u16string_view path) {
+  auto parsed = Parse(path);
+  if (!parsed) return nullptr;
+  auto& [drive, parts] = *parsed;
+  auto node = Child(TheWorld().drives, drive);
+  for (const auto& part : parts) {
+    auto next = FollowLinks(Child(node, part), 0);
+    if (!next) {
+      next = std::make_shared<Node>();
+      next->name = part;
+      next->directory = true;
+      next->attributes = kFileAttributeDirectory;
+      node->children[Upper(part)] = next;
+    }
+    if (!next->directory) return nullptr;
+    node = next;
+  }
+  return node;
+}
+
+}  // namespace
+
+bool AddFile(std::u16string_view path, std::string_view data, DWORD attributes) {
+  Lookup where = Resolve(path);
+  std::shared_ptr<Node> parent = where.parent;
+  if (!parent) {
+    const auto cut = path.find_last_of(u"\\/");
+    if (cut == std::u16string_view::npos) return false;
+    parent = MakeDirectories(path.substr(0, cut));
+    if (!parent) return false;
+    where = Resolve(path);
+  }
+  if (where.node && where.node->directory) return false;
+  auto file = std::make_shared<Node>();
+  file->name = where.leaf;
+  file->data = data;
+  file->attributes = (attributes == 0 ? kFileAttributeArchive : attributes) & ~kFileAttributeDirectory;
+  where.parent->children[Upper(where.leaf)] = file;
+  return true;
+}
+
+bool AddDirectory(std::u16string_view path) { return MakeDirectories(path) != nullptr; }
+
+bool AddDirectoryLink(std::u16string_view path, std::u16string_view target) {
+  const auto cut = path.find_last_of(u"\\/");
+  if (cut == std::u16string_view::npos) return false;
+  auto parent = MakeDirectories(path.substr(0, cut));
+  if (!parent) return false;
+  auto link = std::make_shared<Node>();
+  link->name = std::u16string(path.substr(cut + 1));
+  link->directory = true;
+  link->attributes = kFileAttributeDirectory | kFileAttributeReparsePoint;
+  link->linkTarget = std::u16string(target);
+  parent->children[Upper(link->name)] = link;
+  return true;
+}
+
+Node* Find(std::u16string_view path) { return Resolve(path).node.get(); }
+
+void SetRunningImage(std::u16string_view path, bool running) {
+  if (Node* node = Find(path)) node->runningImage = running;
+}
+
+void QueueMessageBoxAnswer(int answer) { TheWorld().answers.push_back(answer); }
+void SetLaunchHandler(LaunchHandler handler) { TheWorld().launch = std::move(handler); }
+
+const std::vector<Call>& Calls() { return TheWorld().calls; }
+std::vector<Call> CallsOf(Op op) {
+  std::vector<Call> out;
+  for (const auto& c : TheWorld().calls) {
+    if (c.op == op) out.push_back(c);
+  }
+  return out;
+}
+void ClearCalls() { TheWorld().calls.clear(); }
+std::size_t CallCount(Op op) { return TheWorld().counts[static_cast<std::size_t>(op)]; }
+const std::vector<MessageBoxRecord>& MessageBoxes() { return TheWorld().boxes; }
+const std::vector<ProcessLaunch>& Launches() { return TheWorld().launches; }
+const std::vector<BroadcastRecord>& Broadcasts() { return TheWorld().broadcasts; }
+std::uint64_t ClockMilliseconds() { return TheWorld().clock; }
+std::size_t SleepCount() { return TheWorld().sleeps; }
+std::size_t OpenHandleCount() { return TheWorld().handles.size(); }
+DWORD DefaultDllDirectories() { return TheWorld().dllDirectories; }
+
+ScopedFault::ScopedFault(Op op, std::size_t nth, DWORD code) : id_(TheWorld().nextFaultId++) {
+  TheWorld().faults.push_back({id_, op, nth == 0 ? 1 : nth, 0, code});
+}
+ScopedFault::~ScopedFault() {
+  std::erase_if(TheWorld().faults, [this](const Fault& f) { return f.id == id_; });
+}
+
+ScopedFailAlways::ScopedFailAlways(Op op, DWORD code) : id_(TheWorld().nextFaultId++) {
+  TheWorld().faults.push_back({id_, op, 0, 0, code});
+}
+ScopedFailAlways::~ScopedFailAlways() {
+  std::erase_if(TheWorld().faults, [this](const Fault& f) { return f.id == id_; });
+}
+
+ScopedReadFailure::ScopedReadFailure(std::uint64_t afterBytes, DWORD code) {
+  TheWorld().readFailAfter = TheWorld().bytesRead + afterBytes;
+  TheWorld().readFailCode = code;
+}
+ScopedReadFailure::~ScopedReadFailure() { TheWorld().readFailAfter.reset(); }
+
+}  // namespace platform::fake

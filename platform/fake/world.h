@@ -1,0 +1,94 @@
+// Internal state of the in-memory Windows, shared by the fake's .cpp files.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_windows.h"
+
+namespace platform::fake {
+
+struct HandleEntry {
+  enum class Kind { File, Find, Key, Process, Thread } kind;
+  std::shared_ptr<Node> node;  // File
+  DWORD access = 0;
+  DWORD share = 0;
+  std::uint64_t position = 0;
+  std::vector<WIN32_FIND_DATAW> entries;  // Find: the listing, taken when it opened
+  std::size_t next = 0;
+  HKEY root = nullptr;  // Key: found again on each use, so a deleted key is noticed
+  std::string keyPath;
+  REGSAM keyAccess = 0;
+  DWORD exitCode = 0;  // Process
+};
+
+struct Fault {
+  std::size_t id;
+  Op op;
+  std::size_t nth;  // 0: every call
+  std::size_t seen = 0;
+  DWORD code;
+};
+
+struct World {
+  std::shared_ptr<Node> drives = std::make_shared<Node>();  // children are "C:" and so on
+  std::u16string commandLine;
+  std::u16string modulePath;
+  std::u16string tempPath;
+  RegKey hklm{"HKEY_LOCAL_MACHINE"};
+  RegKey hkcu{"HKEY_CURRENT_USER"};
+  std::vector<std::pair<std::uintptr_t, HandleEntry>> handles;
+  std::uintptr_t nextHandle = 0x1000;
+  DWORD lastError = 0;
+  DWORD dllDirectories = 0;
+
+  std::vector<Call> calls;
+  std::array<std::size_t, static_cast<std::size_t>(Op::Count)> counts{};
+  std::vector<Fault> faults;
+  std::size_t nextFaultId = 1;
+  std::optional<std::uint64_t> readFailAfter;
+  DWORD readFailCode = 0;
+  std::uint64_t bytesRead = 0;
+
+  std::deque<int> answers;
+  LaunchHandler launch;
+  std::vector<MessageBoxRecord> boxes;
+  std::vector<ProcessLaunch> launches;
+  std::vector<BroadcastRecord> broadcasts;
+  std::uint64_t clock = 0;
+  std::size_t sleeps = 0;
+};
+
+World& TheWorld();
+
+// Logs and counts a call; returns the code of an injected failure, if any.
+std::optional<DWORD> Enter(Op op, std::string detail);
+
+HANDLE NewHandle(HandleEntry entry);
+HandleEntry* FindHandle(HANDLE h, HandleEntry::Kind kind);
+bool EraseHandle(HANDLE h, HandleEntry::Kind kind);
+
+std::string Narrow(std::u16string_view text);
+std::string Narrow(const char16_t* text);  // null gives "(null)"
+std::u16string Upper(std::u16string_view text);
+std::string Upper(std::string_view text);
+
+// Where a path leads. node is null when the last component does not exist;
+// parentExists then tells ERROR_FILE_NOT_FOUND from ERROR_PATH_NOT_FOUND.
+struct Lookup {
+  std::shared_ptr<Node> parent;
+  std::shared_ptr<Node> node;
+  std::u16string leaf;  // the last component as written
+  bool parentExists = false;
+  bool isRoot = false;  // a drive root, which has no parent entry
+};
+
+// Intermediate reparse folders are followed; the last component is followed
+// only with followLast.
+Lookup Resolve(std::u16string_view path, bool followLast = false);
+
+}  // namespace platform::fake

@@ -1,0 +1,88 @@
+// Move-only ownership of the handles the boundary hands out.
+//
+// One template; each kind of handle brings a traits type that names its
+// invalid value and its close function. The raw handle is reached only
+// through Get() (borrow) or Release() (give up ownership); there is no
+// implicit conversion.
+#pragma once
+
+#include <utility>
+
+#include "platform/windows.h"
+
+namespace platform {
+
+template <typename Traits>
+class UniqueHandle {
+ public:
+  using Type = typename Traits::Type;
+
+  UniqueHandle() noexcept : value_(Traits::Invalid()) {}
+  explicit UniqueHandle(Type value) noexcept : value_(value) {}
+  UniqueHandle(UniqueHandle&& other) noexcept : value_(other.Release()) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  ~UniqueHandle() { Reset(); }
+
+  [[nodiscard]] bool IsValid() const noexcept { return Traits::IsValid(value_); }
+  [[nodiscard]] Type Get() const noexcept { return value_; }
+
+  // For out-parameters: closes what is held and hands out the slot.
+  [[nodiscard]] Type* Receive() noexcept {
+    Reset();
+    return &value_;
+  }
+
+  [[nodiscard]] Type Release() noexcept { return std::exchange(value_, Traits::Invalid()); }
+
+  void Reset(Type value = Traits::Invalid()) noexcept {
+    Type old = std::exchange(value_, value);
+    if (Traits::IsValid(old)) Traits::Close(old);
+  }
+
+ private:
+  Type value_;
+};
+
+// FindFirstFile(Ex)W listings: invalid is INVALID_HANDLE_VALUE.
+struct FindHandleTraits {
+  using Type = HANDLE;
+  static Type Invalid() noexcept { return kInvalidHandleValue; }
+  static bool IsValid(Type h) noexcept { return h != kInvalidHandleValue && h != nullptr; }
+  static void Close(Type h) noexcept { FindClose(h); }
+};
+
+// CreateFileW results: invalid is INVALID_HANDLE_VALUE.
+struct FileHandleTraits {
+  using Type = HANDLE;
+  static Type Invalid() noexcept { return kInvalidHandleValue; }
+  static bool IsValid(Type h) noexcept { return h != kInvalidHandleValue && h != nullptr; }
+  static void Close(Type h) noexcept { CloseHandle(h); }
+};
+
+// Process and thread handles: invalid is null.
+struct ProcessHandleTraits {
+  using Type = HANDLE;
+  static Type Invalid() noexcept { return nullptr; }
+  static bool IsValid(Type h) noexcept { return h != nullptr && h != kInvalidHandleValue; }
+  static void Close(Type h) noexcept { CloseHandle(h); }
+};
+
+// Opened registry keys. Null and INVALID_HANDLE_VALUE are both unusable.
+struct KeyHandleTraits {
+  using Type = HKEY;
+  static Type Invalid() noexcept { return nullptr; }
+  static bool IsValid(Type h) noexcept { return h != nullptr && h != kInvalidHandleValue; }
+  static void Close(Type h) noexcept { RegCloseKey(h); }
+};
+
+using UniqueFindHandle = UniqueHandle<FindHandleTraits>;
+using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
+using UniqueProcessHandle = UniqueHandle<ProcessHandleTraits>;
+using UniqueKeyHandle = UniqueHandle<KeyHandleTraits>;
+
+}  // namespace platform

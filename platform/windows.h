@@ -1,0 +1,214 @@
+// The boundary between the uninstaller's logic and the operating system.
+//
+// Every Windows call the logic makes is declared here, named and shaped like
+// the Win32 function it stands for: same arguments, same results, failure
+// codes read through GetLastError() or returned, exactly as Win32 gives them.
+// Text is UTF-16 as char16_t (wchar_t is 32 bits on Linux).
+//
+// Two backends implement this header, chosen at link time:
+//   platform/win32  forwards to the real API (Windows build);
+//   platform/fake   an in-memory Windows for host tests.
+//
+// Constants carry a k prefix because <windows.h> defines the Win32 names as
+// macros, and the Win32 backend includes both headers.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+using BOOL = int;
+using UINT = unsigned int;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using REGSAM = DWORD;
+using HANDLE = void*;
+using HKEY = void*;
+using HWND = void*;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using DWORD_PTR = std::uintptr_t;
+
+inline HANDLE const kInvalidHandleValue = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+// Predefined registry roots; their values are those of Win32 (sign-extended).
+inline HKEY const kHkeyCurrentUser =
+    reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<std::int32_t>(0x80000001u)));
+inline HKEY const kHkeyLocalMachine =
+    reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<std::int32_t>(0x80000002u)));
+
+inline HWND const kHwndBroadcast = reinterpret_cast<HWND>(static_cast<std::intptr_t>(0xFFFF));
+
+// Error codes the logic branches on or tests pin down.
+inline constexpr DWORD kErrorSuccess = 0;
+inline constexpr DWORD kErrorFileNotFound = 2;
+inline constexpr DWORD kErrorPathNotFound = 3;
+inline constexpr DWORD kErrorAccessDenied = 5;
+inline constexpr DWORD kErrorInvalidHandle = 6;
+inline constexpr DWORD kErrorNotEnoughMemory = 8;
+inline constexpr DWORD kErrorSharingViolation = 32;
+inline constexpr DWORD kErrorInvalidParameter = 87;
+inline constexpr DWORD kErrorInsufficientBuffer = 122;
+inline constexpr DWORD kErrorDirNotEmpty = 145;
+inline constexpr DWORD kErrorAlreadyExists = 183;
+inline constexpr DWORD kErrorMoreData = 234;
+inline constexpr DWORD kErrorDirectory = 267;
+inline constexpr DWORD kErrorReadFault = 30;
+inline constexpr DWORD kErrorCrc = 23;
+
+// File attributes.
+inline constexpr DWORD kFileAttributeReadonly = 0x1;
+inline constexpr DWORD kFileAttributeHidden = 0x2;
+inline constexpr DWORD kFileAttributeSystem = 0x4;
+inline constexpr DWORD kFileAttributeDirectory = 0x10;
+inline constexpr DWORD kFileAttributeArchive = 0x20;
+inline constexpr DWORD kFileAttributeNormal = 0x80;
+inline constexpr DWORD kFileAttributeReparsePoint = 0x400;
+inline constexpr DWORD kInvalidFileAttributes = 0xFFFFFFFF;
+
+// CreateFileW access, sharing, disposition and flags.
+inline constexpr DWORD kGenericRead = 0x80000000;
+inline constexpr DWORD kGenericWrite = 0x40000000;
+inline constexpr DWORD kDelete = 0x00010000;
+inline constexpr DWORD kFileShareRead = 0x1;
+inline constexpr DWORD kFileShareWrite = 0x2;
+inline constexpr DWORD kFileShareDelete = 0x4;
+inline constexpr DWORD kCreateAlways = 2;
+inline constexpr DWORD kOpenExisting = 3;
+inline constexpr DWORD kFileFlagBackupSemantics = 0x02000000;
+
+// Registry.
+inline constexpr REGSAM kKeyQueryValue = 0x1;
+inline constexpr REGSAM kKeySetValue = 0x2;
+inline constexpr DWORD kRegSz = 1;
+inline constexpr DWORD kRegExpandSz = 2;
+inline constexpr DWORD kRegBinary = 3;
+inline constexpr DWORD kRegDword = 4;
+inline constexpr DWORD kRegMultiSz = 7;
+
+// Message boxes.
+inline constexpr UINT kMbOk = 0x0;
+inline constexpr UINT kMbYesNo = 0x4;
+inline constexpr UINT kMbIconError = 0x10;
+inline constexpr UINT kMbIconQuestion = 0x20;
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
+
+// Processes and windows.
+inline constexpr DWORD kStartfUseShowWindow = 0x1;
+inline constexpr int kSwHide = 0;
+inline constexpr int kSwShowNoActivate = 4;
+inline constexpr unsigned long kSeeMaskNoCloseProcess = 0x40;
+inline constexpr unsigned long kSeeMaskNoAsync = 0x100;
+inline constexpr unsigned long kSeeMaskFlagNoUi = 0x400;
+inline constexpr DWORD kInfinite = 0xFFFFFFFF;
+inline constexpr DWORD kWaitObject0 = 0;
+inline constexpr DWORD kWaitFailed = 0xFFFFFFFF;
+inline constexpr DWORD kStillActive = 259;
+inline constexpr UINT kWmSettingChange = 0x001A;
+inline constexpr UINT kSmtoAbortIfHung = 0x2;
+inline constexpr DWORD kLoadLibrarySearchSystem32 = 0x800;
+
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
+// The part of WIN32_FIND_DATAW that the logic reads.
+struct WIN32_FIND_DATAW {
+  DWORD dwFileAttributes;
+  char16_t cFileName[260];
+};
+
+enum class FINDEX_INFO_LEVELS { FindExInfoStandard = 0, FindExInfoBasic = 1 };
+enum class FINDEX_SEARCH_OPS { FindExSearchNameMatch = 0, FindExSearchLimitToDirectories = 1 };
+
+// The members of STARTUPINFOW the logic sets; the rest are zero.
+struct STARTUPINFOW {
+  DWORD cb;
+  DWORD dwFlags;
+  std::uint16_t wShowWindow;
+};
+
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+
+// The members of SHELLEXECUTEINFOW the logic sets or reads.
+struct SHELLEXECUTEINFOW {
+  DWORD cbSize;
+  unsigned long fMask;
+  HWND hwnd;
+  const char16_t* lpVerb;
+  const char16_t* lpFile;
+  const char16_t* lpParameters;
+  const char16_t* lpDirectory;
+  int nShow;
+  HANDLE hProcess;  // out, with kSeeMaskNoCloseProcess
+};
+
+// Errors.
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+// Process start and loader.
+const char16_t* GetCommandLineW();
+DWORD GetModuleFileNameW(HANDLE module, char16_t* filename, DWORD size);
+BOOL SetDefaultDllDirectories(DWORD directoryFlags);
+
+// Message boxes.
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
+
+// Files.
+BOOL CopyFileW(const char16_t* existing, const char16_t* newFile, BOOL failIfExists);
+HANDLE CreateFileW(const char16_t* name, DWORD access, DWORD shareMode, void* security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
+BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* overlapped);
+BOOL CloseHandle(HANDLE handle);
+BOOL DeleteFileW(const char16_t* name);
+BOOL SetFileAttributesW(const char16_t* name, DWORD attributes);
+
+// Folders.
+BOOL RemoveDirectoryW(const char16_t* name);
+BOOL CreateDirectoryW(const char16_t* name, void* security);
+HANDLE FindFirstFileExW(const char16_t* pattern, FINDEX_INFO_LEVELS level, WIN32_FIND_DATAW* data,
+                        FINDEX_SEARCH_OPS op, void* filter, DWORD flags);
+HANDLE FindFirstFileW(const char16_t* name, WIN32_FIND_DATAW* data);
+BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data);
+BOOL FindClose(HANDLE find);
+DWORD GetTempPathW(DWORD size, char16_t* buffer);
+
+// Registry. Results are Win32 error codes.
+LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD options, REGSAM access, HKEY* result);
+LONG RegQueryValueExW(HKEY key, const char16_t* name, DWORD* reserved, DWORD* type,
+                      std::uint8_t* data, DWORD* size);
+LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD reserved, DWORD type,
+                    const std::uint8_t* data, DWORD size);
+LONG RegDeleteValueA(HKEY key, const char* name);
+LONG RegDeleteKeyA(HKEY root, const char* subKey);
+LONG RegCloseKey(HKEY key);
+
+// Processes.
+BOOL CreateProcessW(const char16_t* application, char16_t* commandLine, void* processSecurity,
+                    void* threadSecurity, BOOL inheritHandles, DWORD creationFlags,
+                    void* environment, const char16_t* currentDirectory, STARTUPINFOW* startup,
+                    PROCESS_INFORMATION* info);
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+
+// Window messages.
+LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeout, DWORD_PTR* result);
+
+// Time.
+void Sleep(DWORD milliseconds);
+void GetSystemTimeAsFileTime(FILETIME* time);
+
+}  // namespace platform
