@@ -73,7 +73,7 @@ HANDLE OpenListing(const char16_t* pattern, WIN32_FIND_DATAW* data) {
     TheWorld().lastError = kErrorPathNotFound;
     return kInvalidHandleValue;
   }
-  HandleEntry listing{HandleEntry::Kind::Find};
+  HandleEntry listing{.kind = HandleEntry::Kind::Find};
   if (!where.isRoot && (name == u"*" || name == u"*.*")) {
     WIN32_FIND_DATAW dot{};
     Fill(&dot, *where.node, u".");
@@ -98,6 +98,11 @@ HANDLE OpenListing(const char16_t* pattern, WIN32_FIND_DATAW* data) {
 }
 
 }  // namespace
+}  // namespace platform::fake
+
+namespace platform {
+
+using namespace fake;  // NOLINT(google-build-using-namespace): the fake's own internals
 
 BOOL CopyFileW(const char16_t* existing, const char16_t* newFile, BOOL failIfExists) {
   if (auto code = Enter(Op::CopyFileW, Narrow(existing) + " -> " + Narrow(newFile))) {
@@ -162,7 +167,7 @@ HANDLE CreateFileW(const char16_t* name, DWORD access, DWORD shareMode, void* /*
     return kInvalidHandleValue;
   }
   if (disposition == kCreateAlways && !where.node->directory) where.node->data.clear();
-  HandleEntry entry{HandleEntry::Kind::File};
+  HandleEntry entry{.kind = HandleEntry::Kind::File};
   entry.node = where.node;
   entry.access = access;
   entry.share = shareMode;
@@ -281,7 +286,7 @@ HANDLE FindFirstFileW(const char16_t* name, WIN32_FIND_DATAW* data) {
     TheWorld().lastError = where.isRoot ? kErrorFileNotFound : MissingCode(where);
     return kInvalidHandleValue;
   }
-  HandleEntry listing{HandleEntry::Kind::Find};
+  HandleEntry listing{.kind = HandleEntry::Kind::Find};
   WIN32_FIND_DATAW entry{};
   Fill(&entry, *where.node, where.node->name);
   listing.entries.push_back(entry);
@@ -316,30 +321,5 @@ DWORD GetTempPathW(DWORD size, char16_t* buffer) {
   buffer[temp.size()] = 0;
   return static_cast<DWORD>(temp.size());
 }
-
-}  // namespace platform::fake
-
-// The boundary's functions live in namespace platform; the fake defines them
-// there by forwarding to the implementations above.
-namespace platform {
-
-BOOL CopyFileW(const char16_t* a, const char16_t* b, BOOL f) { return fake::CopyFileW(a, b, f); }
-HANDLE CreateFileW(const char16_t* n, DWORD a, DWORD s, void* sec, DWORD d, DWORD f, HANDLE t) {
-  return fake::CreateFileW(n, a, s, sec, d, f, t);
-}
-BOOL ReadFile(HANDLE h, void* b, DWORD n, DWORD* r, void* o) { return fake::ReadFile(h, b, n, r, o); }
-BOOL CloseHandle(HANDLE h) { return fake::CloseHandle(h); }
-BOOL DeleteFileW(const char16_t* n) { return fake::DeleteFileW(n); }
-BOOL SetFileAttributesW(const char16_t* n, DWORD a) { return fake::SetFileAttributesW(n, a); }
-BOOL RemoveDirectoryW(const char16_t* n) { return fake::RemoveDirectoryW(n); }
-BOOL CreateDirectoryW(const char16_t* n, void* s) { return fake::CreateDirectoryW(n, s); }
-HANDLE FindFirstFileExW(const char16_t* p, FINDEX_INFO_LEVELS l, WIN32_FIND_DATAW* d,
-                        FINDEX_SEARCH_OPS o, void* f, DWORD fl) {
-  return fake::FindFirstFileExW(p, l, d, o, f, fl);
-}
-HANDLE FindFirstFileW(const char16_t* n, WIN32_FIND_DATAW* d) { return fake::FindFirstFileW(n, d); }
-BOOL FindNextFileW(HANDLE h, WIN32_FIND_DATAW* d) { return fake::FindNextFileW(h, d); }
-BOOL FindClose(HANDLE h) { return fake::FindClose(h); }
-DWORD GetTempPathW(DWORD n, char16_t* b) { return fake::GetTempPathW(n, b); }
 
 }  // namespace platform

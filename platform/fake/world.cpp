@@ -34,7 +34,7 @@ std::optional<std::pair<std::u16string, std::vector<std::u16string>>> Parse(
   } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     return std::nullopt;  // no network shares in this model
   } else if (path.empty() || !IsSeparator(path[0])) {
-    return std::nullopt;  // relative paths are resolved by the caller against C:\ 
+    return std::nullopt;  // the caller makes relative paths absolute
   }
   std::size_t i = 0;
   while (i <= path.size()) {
@@ -99,7 +99,7 @@ Lookup Resolve(std::u16string_view path, bool followLast) {
   Lookup result;
   std::u16string absolute;
   if (!(path.size() >= 2 && path[1] == u':') && !(path.size() >= 1 && IsSeparator(path[0]))) {
-    absolute = u"C:\\" + std::u16string(path);  // the fake's current directory is C:\ 
+    absolute = u"C:\\" + std::u16string(path);  // relative to the drive root
     path = absolute;
   }
   auto parsed = Parse(path);

@@ -39,8 +39,8 @@ struct World {
   std::u16string commandLine;
   std::u16string modulePath;
   std::u16string tempPath;
-  RegKey hklm{"HKEY_LOCAL_MACHINE"};
-  RegKey hkcu{"HKEY_CURRENT_USER"};
+  RegKey hklm{.name = "HKEY_LOCAL_MACHINE"};
+  RegKey hkcu{.name = "HKEY_CURRENT_USER"};
   std::vector<std::pair<std::uintptr_t, HandleEntry>> handles;
   std::uintptr_t nextHandle = 0x1000;
   DWORD lastError = 0;

@@ -1,7 +1,7 @@
-#include <shellapi.h>
-
 #include "platform/win32/wide.h"
-#include "platform/windows.h"
+
+// After <windows.h>, which it needs.
+#include <shellapi.h>
 
 namespace platform {
 

@@ -1,0 +1,196 @@
+// Process start, started processes, message boxes, the broadcast and time
+// of the in-memory Windows. Started processes run nothing: a test's launch
+// handler decides their exit code and may change the world as they would.
+#include <algorithm>
+
+#include "platform/fake/world.h"
+
+namespace platform::fake {
+
+namespace {
+
+BOOL Fail(DWORD code) {
+  TheWorld().lastError = code;
+  return 0;
+}
+
+std::optional<std::string> Optional(const char16_t* text) {
+  if (text == nullptr) return std::nullopt;
+  return Narrow(text);
+}
+
+// The launch is recorded first, so a handler sees it in Launches().
+DWORD Run(ProcessLaunch launch) {
+  World& w = TheWorld();
+  w.launches.push_back(std::move(launch));
+  LaunchHandler handler = w.launch;  // a handler may replace itself
+  return handler ? handler(w.launches.back()) : 0;
+}
+
+HANDLE NewProcess(DWORD exitCode) {
+  HandleEntry entry{.kind = HandleEntry::Kind::Process};
+  entry.exitCode = exitCode;
+  return NewHandle(std::move(entry));
+}
+
+int Answer(UINT style) {
+  World& w = TheWorld();
+  if (!w.answers.empty()) {
+    const int answer = w.answers.front();
+    w.answers.pop_front();
+    return answer;
+  }
+  return (style & 0xF) == kMbYesNo ? kIdYes : kIdOk;
+}
+
+}  // namespace
+}  // namespace platform::fake
+
+namespace platform {
+
+using namespace fake;  // NOLINT(google-build-using-namespace): the fake's own internals
+
+DWORD GetLastError() { return TheWorld().lastError; }
+void SetLastError(DWORD code) { TheWorld().lastError = code; }
+
+const char16_t* GetCommandLineW() { return TheWorld().commandLine.c_str(); }
+
+DWORD GetModuleFileNameW(HANDLE /*module*/, char16_t* filename, DWORD size) {
+  if (auto code = Enter(Op::GetModuleFileNameW, {})) {
+    TheWorld().lastError = *code;
+    return 0;
+  }
+  const std::u16string& path = TheWorld().modulePath;
+  if (size == 0) return 0;
+  // As Windows does: a path that does not fit is cut, NUL-terminated, and the
+  // call returns the buffer size with ERROR_INSUFFICIENT_BUFFER.
+  if (path.size() >= size) {
+    std::copy_n(path.begin(), size - 1, filename);
+    filename[size - 1] = 0;
+    TheWorld().lastError = kErrorInsufficientBuffer;
+    return size;
+  }
+  std::copy(path.begin(), path.end(), filename);
+  filename[path.size()] = 0;
+  TheWorld().lastError = kErrorSuccess;
+  return static_cast<DWORD>(path.size());
+}
+
+BOOL SetDefaultDllDirectories(DWORD directoryFlags) {
+  TheWorld().dllDirectories = directoryFlags;
+  return 1;
+}
+
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+  if (auto code = Enter(Op::MessageBoxA, text == nullptr ? std::string() : std::string(text))) {
+    TheWorld().lastError = *code;
+    return 0;
+  }
+  TheWorld().boxes.push_back({false, owner, text == nullptr ? "" : text,
+                              caption == nullptr ? "" : caption, type});
+  return Answer(type);
+}
+
+int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT type) {
+  if (auto code = Enter(Op::MessageBoxW, Narrow(text))) {
+    TheWorld().lastError = *code;
+    return 0;
+  }
+  TheWorld().boxes.push_back({true, owner, text == nullptr ? "" : Narrow(text),
+                              caption == nullptr ? "" : Narrow(caption), type});
+  return Answer(type);
+}
+
+BOOL CreateProcessW(const char16_t* application, char16_t* commandLine, void* processSecurity,
+                    void* threadSecurity, BOOL inheritHandles, DWORD creationFlags,
+                    void* environment, const char16_t* currentDirectory, STARTUPINFOW* startup,
+                    PROCESS_INFORMATION* info) {
+  if (auto code = Enter(Op::CreateProcessW, Narrow(commandLine))) return Fail(*code);
+  ProcessLaunch launch{.viaShell = false};
+  launch.application = Optional(application);
+  launch.commandLine = Narrow(commandLine);
+  launch.processSecurity = processSecurity;
+  launch.threadSecurity = threadSecurity;
+  launch.inheritHandles = inheritHandles;
+  launch.creationFlags = creationFlags;
+  launch.environment = environment;
+  launch.currentDirectory = Optional(currentDirectory);
+  launch.startup = *startup;
+  const DWORD exitCode = Run(std::move(launch));
+  info->hProcess = NewProcess(exitCode);
+  info->hThread = NewHandle(HandleEntry{.kind = HandleEntry::Kind::Thread});
+  info->dwProcessId = 100;
+  info->dwThreadId = 101;
+  TheWorld().lastError = kErrorSuccess;
+  return 1;
+}
+
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
+  if (auto code = Enter(Op::ShellExecuteExW, Narrow(info->lpFile))) {
+    info->hProcess = nullptr;
+    return Fail(*code);
+  }
+  ProcessLaunch launch{.viaShell = true};
+  launch.mask = info->fMask;
+  launch.owner = info->hwnd;
+  launch.verb = Optional(info->lpVerb);
+  launch.file = Narrow(info->lpFile);
+  launch.parameters = Optional(info->lpParameters);
+  launch.directory = Optional(info->lpDirectory);
+  launch.show = info->nShow;
+  const DWORD exitCode = Run(std::move(launch));
+  info->hProcess = (info->fMask & kSeeMaskNoCloseProcess) ? NewProcess(exitCode) : nullptr;
+  TheWorld().lastError = kErrorSuccess;
+  return 1;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD /*milliseconds*/) {
+  if (auto code = Enter(Op::WaitForSingleObject, {})) {
+    TheWorld().lastError = *code;
+    return kWaitFailed;
+  }
+  if (FindHandle(handle, HandleEntry::Kind::Process) == nullptr &&
+      FindHandle(handle, HandleEntry::Kind::Thread) == nullptr) {
+    TheWorld().lastError = kErrorInvalidHandle;
+    return kWaitFailed;
+  }
+  return kWaitObject0;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
+  if (auto code = Enter(Op::GetExitCodeProcess, {})) return Fail(*code);
+  HandleEntry* entry = FindHandle(process, HandleEntry::Kind::Process);
+  if (entry == nullptr) return Fail(kErrorInvalidHandle);
+  *exitCode = entry->exitCode;
+  return 1;
+}
+
+LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeout, DWORD_PTR* result) {
+  const auto* text = reinterpret_cast<const char16_t*>(lParam);
+  if (auto code = Enter(Op::SendMessageTimeoutW, Narrow(text))) {
+    TheWorld().lastError = *code;
+    return 0;
+  }
+  TheWorld().broadcasts.push_back({window, message, wParam,
+                                   text == nullptr ? std::u16string() : std::u16string(text), flags,
+                                   timeout, result != nullptr});
+  if (result != nullptr) *result = 0;
+  return 1;
+}
+
+void Sleep(DWORD milliseconds) {
+  Enter(Op::Sleep, std::to_string(milliseconds));
+  TheWorld().clock += milliseconds;
+  ++TheWorld().sleeps;
+}
+
+void GetSystemTimeAsFileTime(FILETIME* time) {
+  // 2026-01-01T00:00:00Z in 100-nanosecond units since 1601, plus the clock.
+  constexpr std::uint64_t kEpoch = 134116128000000000ULL;
+  const std::uint64_t now = kEpoch + TheWorld().clock * 10000;
+  time->dwLowDateTime = static_cast<DWORD>(now);
+  time->dwHighDateTime = static_cast<DWORD>(now >> 32);
+}
+
+}  // namespace platform

@@ -1,0 +1,200 @@
+// Registry of the in-memory Windows: two roots, keys with typed values.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fake/world.h"
+#include "utils/text.h"
+
+namespace platform::fake {
+
+namespace {
+
+constexpr LONG kErrorKeyDeleted = 1018;
+
+RegKey* Root(HKEY root) {
+  if (root == kHkeyLocalMachine) return &TheWorld().hklm;
+  if (root == kHkeyCurrentUser) return &TheWorld().hkcu;
+  return nullptr;
+}
+
+std::vector<std::string> SplitKeyPath(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    std::size_t j = path.find('\\', i);
+    if (j == std::string_view::npos) j = path.size();
+    if (j > i) parts.emplace_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
+RegKey* Walk(RegKey* key, std::string_view path) {
+  for (const auto& part : SplitKeyPath(path)) {
+    if (key == nullptr) return nullptr;
+    auto it = key->subkeys.find(Upper(part));
+    key = it == key->subkeys.end() ? nullptr : it->second.get();
+  }
+  return key;
+}
+
+// A predefined root or a key opened by RegOpenKeyExA, with the root and path
+// it stands for.
+struct KeyRef {
+  RegKey* key = nullptr;
+  HKEY root = nullptr;
+  std::string path;
+  REGSAM access = 0;
+  LONG error = 0;
+};
+
+KeyRef Deref(HKEY handle) {
+  KeyRef ref;
+  if (RegKey* root = Root(handle)) {
+    ref.key = root;
+    ref.root = handle;
+    ref.access = kKeyQueryValue | kKeySetValue;
+    return ref;
+  }
+  HandleEntry* entry = FindHandle(handle, HandleEntry::Kind::Key);
+  if (entry == nullptr) {
+    ref.error = kErrorInvalidHandle;
+    return ref;
+  }
+  ref.root = entry->root;
+  ref.path = entry->keyPath;
+  ref.access = entry->keyAccess;
+  ref.key = Walk(Root(entry->root), entry->keyPath);
+  if (ref.key == nullptr) ref.error = kErrorKeyDeleted;
+  return ref;
+}
+
+std::string Join(const std::string& base, std::string_view sub) {
+  if (base.empty()) return std::string(sub);
+  if (sub.empty()) return base;
+  return base + "\\" + std::string(sub);
+}
+
+std::u16string ValueName(const char* name) {
+  return name == nullptr ? std::u16string() : VnUtils::Utf8ToUtf16(name);
+}
+
+}  // namespace
+
+RegKey* FindKey(HKEY root, std::string_view subKey) { return Walk(Root(root), subKey); }
+
+RegKey& AddKey(HKEY root, std::string_view subKey) {
+  RegKey* key = Root(root);
+  for (const auto& part : SplitKeyPath(subKey)) {
+    auto& slot = key->subkeys[Upper(part)];
+    if (!slot) {
+      slot = std::make_unique<RegKey>();
+      slot->name = part;
+    }
+    key = slot.get();
+  }
+  return *key;
+}
+
+}  // namespace platform::fake
+
+namespace platform {
+
+using namespace fake;  // NOLINT(google-build-using-namespace): the fake's own internals
+
+LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD /*options*/, REGSAM access, HKEY* result) {
+  *result = nullptr;
+  const std::string sub = subKey == nullptr ? std::string() : std::string(subKey);
+  if (auto code = Enter(Op::RegOpenKeyExA, sub)) return static_cast<LONG>(*code);
+  KeyRef base = Deref(root);
+  if (base.error != 0) return base.error;
+  RegKey* key = Walk(base.key, sub);
+  if (key == nullptr) return kErrorFileNotFound;
+  if ((access & kKeySetValue) && key->denyWrite) return kErrorAccessDenied;
+  HandleEntry entry{.kind = HandleEntry::Kind::Key};
+  entry.root = base.root;
+  entry.keyPath = Join(base.path, sub);
+  entry.keyAccess = access;
+  *result = NewHandle(std::move(entry));
+  return kErrorSuccess;
+}
+
+LONG RegQueryValueExW(HKEY key, const char16_t* name, DWORD* /*reserved*/, DWORD* type,
+                      std::uint8_t* data, DWORD* size) {
+  const std::u16string valueName = name == nullptr ? std::u16string() : std::u16string(name);
+  if (auto code = Enter(Op::RegQueryValueExW, Narrow(valueName))) return static_cast<LONG>(*code);
+  KeyRef ref = Deref(key);
+  if (ref.error != 0) return ref.error;
+  if (!(ref.access & kKeyQueryValue)) return kErrorAccessDenied;
+  auto it = ref.key->values.find(Upper(valueName));
+  if (it == ref.key->values.end()) return kErrorFileNotFound;
+  const RegValue& value = it->second;
+  if (type != nullptr) *type = value.type;
+  const auto needed = static_cast<DWORD>(value.data.size());
+  if (data == nullptr) {
+    if (size != nullptr) *size = needed;
+    return kErrorSuccess;
+  }
+  if (size == nullptr) return kErrorInvalidParameter;
+  if (*size < needed) {
+    *size = needed;
+    return kErrorMoreData;
+  }
+  std::copy(value.data.begin(), value.data.end(), data);
+  *size = needed;
+  return kErrorSuccess;
+}
+
+LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD /*reserved*/, DWORD type,
+                    const std::uint8_t* data, DWORD size) {
+  const std::u16string valueName = name == nullptr ? std::u16string() : std::u16string(name);
+  if (auto code = Enter(Op::RegSetValueExW, Narrow(valueName))) return static_cast<LONG>(*code);
+  KeyRef ref = Deref(key);
+  if (ref.error != 0) return ref.error;
+  if (!(ref.access & kKeySetValue) || ref.key->denyWrite) return kErrorAccessDenied;
+  RegValue& value = ref.key->values[Upper(valueName)];
+  value.name = valueName;
+  value.type = type;
+  value.data.assign(data, data + size);
+  return kErrorSuccess;
+}
+
+LONG RegDeleteValueA(HKEY key, const char* name) {
+  const std::u16string valueName = ValueName(name);
+  if (auto code = Enter(Op::RegDeleteValueA, name == nullptr ? std::string() : std::string(name))) {
+    return static_cast<LONG>(*code);
+  }
+  KeyRef ref = Deref(key);
+  if (ref.error != 0) return ref.error;
+  if (!(ref.access & kKeySetValue) || ref.key->denyWrite) return kErrorAccessDenied;
+  return ref.key->values.erase(Upper(valueName)) ? kErrorSuccess : kErrorFileNotFound;
+}
+
+LONG RegDeleteKeyA(HKEY root, const char* subKey) {
+  const std::string sub = subKey == nullptr ? std::string() : std::string(subKey);
+  if (auto code = Enter(Op::RegDeleteKeyA, sub)) return static_cast<LONG>(*code);
+  KeyRef base = Deref(root);
+  if (base.error != 0) return base.error;
+  const std::string full = Join(base.path, sub);
+  auto parts = SplitKeyPath(full);
+  // A predefined root cannot be deleted.
+  if (parts.empty()) return kErrorAccessDenied;
+  RegKey* rootKey = Root(base.root);
+  RegKey* key = Walk(rootKey, full);
+  if (key == nullptr) return kErrorFileNotFound;
+  if (!key->subkeys.empty() || key->denyDelete) return kErrorAccessDenied;
+  const std::string leaf = parts.back();
+  parts.pop_back();
+  RegKey* parent = rootKey;
+  for (const auto& part : parts) parent = parent->subkeys[Upper(part)].get();
+  parent->subkeys.erase(Upper(leaf));
+  return kErrorSuccess;
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (auto code = Enter(Op::RegCloseKey, {})) return static_cast<LONG>(*code);
+  if (key == kHkeyLocalMachine || key == kHkeyCurrentUser) return kErrorSuccess;
+  return EraseHandle(key, HandleEntry::Kind::Key) ? kErrorSuccess : kErrorInvalidHandle;
+}
+
+}  // namespace platform

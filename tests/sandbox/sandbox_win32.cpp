@@ -1,0 +1,265 @@
+// The sandbox over Windows itself (run under Wine): a fresh folder in the
+// temporary directory and a fresh key under HKCU\Software\VornTests.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "tests/sandbox/sandbox.h"
+#include "utils/text.h"
+
+namespace vorn_test {
+
+namespace {
+
+std::wstring Wide(std::string_view utf8) {
+  const std::u16string w = VnUtils::Utf8ToUtf16(utf8);
+  return std::wstring(w.begin(), w.end());
+}
+
+std::string Narrow(std::wstring_view wide) {
+  return VnUtils::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()),
+                                                  wide.size()));
+}
+
+::HKEY Root(platform::HKEY root) { return static_cast<::HKEY>(root); }
+
+// Removes a tree, links as entries only, attributes cleared first.
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW data;
+  HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        ::RemoveDirectoryW(path.c_str());
+        ::DeleteFileW(path.c_str());
+      } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+      } else {
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(path.c_str());
+      }
+    } while (::FindNextFileW(h, &data));
+    ::FindClose(h);
+  }
+  ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::RemoveDirectoryW(folder.c_str());
+}
+
+void MakeParents(const std::wstring& path) {
+  for (std::size_t i = 3; i < path.size(); ++i) {
+    if (path[i] == L'\\') ::CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+  }
+}
+
+void Walk(const std::wstring& folder, const std::string& prefix, std::vector<std::string>& out) {
+  WIN32_FIND_DATAW data;
+  HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::string path = prefix + Narrow(name);
+    out.push_back(path);
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      Walk(folder + L"\\" + name, path + "\\", out);
+    }
+  } while (::FindNextFileW(h, &data));
+  ::FindClose(h);
+}
+
+class Win32Hold : public OpenHold {
+ public:
+  explicit Win32Hold(HANDLE h) : handle_(h) {}
+  ~Win32Hold() override { ::CloseHandle(handle_); }
+
+ private:
+  HANDLE handle_;
+};
+
+std::atomic<int> counter{0};
+
+// Wine maps a Windows path to its Unix path; Windows itself has no such call.
+std::optional<std::string> UnixPath(const std::wstring& path) {
+  using Fn = char* (*)(const wchar_t*);
+  auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (fn == nullptr) return std::nullopt;
+  char* unix = fn(path.c_str());
+  if (unix == nullptr) return std::nullopt;
+  std::string out = unix;
+  ::HeapFree(::GetProcessHeap(), 0, unix);
+  return out;
+}
+
+}  // namespace
+
+bool IsFakeWorld() { return false; }
+
+Sandbox::Sandbox() {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+  const std::string id =
+      std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter.fetch_add(1));
+  root_ = Narrow(std::wstring_view(temp, n)) + "vorn-test-" + id;
+  RemoveTree(Wide(root_));
+  ::CreateDirectoryW(Wide(root_).c_str(), nullptr);
+  keyBase_ = "Software\\VornTests\\" + id;
+  ::RegDeleteTreeA(HKEY_CURRENT_USER, keyBase_.c_str());
+}
+
+Sandbox::~Sandbox() {
+  RemoveTree(Wide(root_));
+  ::RegDeleteTreeA(HKEY_CURRENT_USER, keyBase_.c_str());
+  ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\VornTests");
+}
+
+void Sandbox::MakeFile(std::string_view path, std::string_view content,
+                       platform::DWORD attributes) {
+  const std::wstring wide = Wide(path);
+  MakeParents(wide);
+  ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+  HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  ::WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  ::CloseHandle(h);
+  if (attributes != 0) ::SetFileAttributesW(wide.c_str(), attributes);
+}
+
+void Sandbox::MakeDir(std::string_view path) {
+  const std::wstring wide = Wide(path);
+  MakeParents(wide + L"\\");
+}
+
+bool Sandbox::MakeDirLink(std::string_view path, std::string_view target) {
+  const std::wstring link = Wide(path);
+  MakeParents(link);
+  const auto unixTarget = UnixPath(Wide(target));
+  const auto cut = link.find_last_of(L'\\');
+  const auto unixParent = UnixPath(link.substr(0, cut));
+  if (!unixTarget || !unixParent) return false;
+  // Wine runs a Unix program given by its path; ln makes the link that Wine
+  // then shows as a folder with the reparse-point attribute.
+  std::wstring command = L"/bin/ln -s \"" + Wide(*unixTarget) + L"\" \"" + Wide(*unixParent) +
+                         L"/" + link.substr(cut + 1) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+    return false;
+  }
+  ::WaitForSingleObject(pi.hProcess, 5000);
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  for (int i = 0; i < 100; ++i) {
+    const DWORD a = ::GetFileAttributesW(link.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES) return (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    ::Sleep(20);
+  }
+  return false;
+}
+
+std::optional<std::string> Sandbox::ReadFile(std::string_view path) const {
+  HANDLE h = ::CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+  ::CloseHandle(h);
+  return out;
+}
+
+platform::DWORD Sandbox::Attributes(std::string_view path) const {
+  return ::GetFileAttributesW(Wide(path).c_str());
+}
+
+void Sandbox::SetAttributes(std::string_view path, platform::DWORD attributes) {
+  ::SetFileAttributesW(Wide(path).c_str(), attributes);
+}
+
+std::unique_ptr<OpenHold> Sandbox::HoldOpen(std::string_view path, platform::DWORD share) {
+  HANDLE h = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32Hold>(h);
+}
+
+std::vector<std::string> Sandbox::ListTree() const {
+  std::vector<std::string> out;
+  Walk(Wide(root_), "", out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void Sandbox::MakeKey(platform::HKEY root, std::string_view subKey) {
+  ::HKEY key = nullptr;
+  if (::RegCreateKeyExA(Root(root), std::string(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    ::RegCloseKey(key);
+  }
+}
+
+bool Sandbox::KeyExists(platform::HKEY root, std::string_view subKey) const {
+  ::HKEY key = nullptr;
+  if (::RegOpenKeyExA(Root(root), std::string(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  ::RegCloseKey(key);
+  return true;
+}
+
+void Sandbox::SetValue(platform::HKEY root, std::string_view subKey, std::string_view name,
+                       platform::DWORD type, std::vector<std::uint8_t> data) {
+  ::HKEY key = nullptr;
+  if (::RegCreateKeyExA(Root(root), std::string(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  ::RegSetValueExW(key, Wide(name).c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
+  ::RegCloseKey(key);
+}
+
+std::optional<RegistryValue> Sandbox::GetValue(platform::HKEY root, std::string_view subKey,
+                                               std::string_view name) const {
+  ::HKEY key = nullptr;
+  if (::RegOpenKeyExA(Root(root), std::string(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  DWORD type = 0;
+  DWORD size = 0;
+  const std::wstring wide = Wide(name);
+  std::optional<RegistryValue> out;
+  if (::RegQueryValueExW(key, wide.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    RegistryValue value{type, std::vector<std::uint8_t>(size)};
+    if (::RegQueryValueExW(key, wide.c_str(), nullptr, &type, value.data.data(), &size) ==
+        ERROR_SUCCESS) {
+      value.data.resize(size);
+      out = std::move(value);
+    }
+  }
+  ::RegCloseKey(key);
+  return out;
+}
+
+void Sandbox::DeleteValue(platform::HKEY root, std::string_view subKey, std::string_view name) {
+  ::HKEY key = nullptr;
+  if (::RegOpenKeyExA(Root(root), std::string(subKey).c_str(), 0, KEY_SET_VALUE, &key) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  ::RegDeleteValueW(key, Wide(name).c_str());
+  ::RegCloseKey(key);
+}
+
+}  // namespace vorn_test

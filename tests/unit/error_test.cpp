@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "tests/sandbox/sandbox.h"
+#include "utils/text.h"
+#include "utils/utils.h"
+
+namespace VnUtils {
+namespace {
+
+using Error = Utils::Error;
+
+TEST(Error, Equality) {
+  struct Case {
+    const char* label;
+    Error a;
+    Error b;
+    bool equal;
+  };
+  std::string path = "C:\\App\\a.dll";
+  const Case kCases[] = {
+      {.label = "same path, different text objects",
+       .a = Error::FailedToDeleteFile(path),
+       .b = Error::FailedToDeleteFile(std::string("C:\\App\\") + "a.dll"),
+       .equal = true},
+      {.label = "file and directory with the same path",
+       .a = Error::FailedToDeleteFile(path),
+       .b = Error::FailedToRemoveDirectory(path),
+       .equal = false},
+      {.label = "paths differ in case",
+       .a = Error::FailedToDeleteFile("C:\\a"),
+       .b = Error::FailedToDeleteFile("c:\\a"),
+       .equal = false},
+      {.label = "paths differ in length",
+       .a = Error::FailedToDeleteFile("C:\\a"),
+       .b = Error::FailedToDeleteFile("C:\\a "),
+       .equal = false},
+      {.label = "access denied twice",
+       .a = Error::AccessDenied(),
+       .b = Error::AccessDenied(),
+       .equal = true},
+      {.label = "access denied and environment",
+       .a = Error::AccessDenied(),
+       .b = Error::FailedToUpdateEnvironment(),
+       .equal = false},
+      {.label = "registry keys",
+       .a = Error::FailedToDeleteRegistryKey("HKEY_CURRENT_USER\\Software\\Vorn"),
+       .b = Error::FailedToDeleteRegistryKey("HKEY_LOCAL_MACHINE\\Software\\Vorn"),
+       .equal = false},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.a == c.b, c.equal) << c.label;
+    EXPECT_EQ(c.b == c.a, c.equal) << c.label;
+  }
+}
+
+TEST(Error, CaseNumbers) {
+  EXPECT_EQ(static_cast<int>(Error::AccessDenied().GetCase()), 2);
+  EXPECT_EQ(static_cast<int>(Error::FailedToUpdateEnvironment().GetCase()), 4);
+  EXPECT_EQ(static_cast<int>(Error::FailedToDeleteFile("x").GetCase()), 5);
+  EXPECT_EQ(static_cast<int>(Error::FailedToRemoveDirectory("x").GetCase()), 6);
+  EXPECT_EQ(static_cast<int>(Error::FailedToDeleteRegistryKey("x").GetCase()), 7);
+  EXPECT_FALSE(Error::AccessDenied().Text().has_value());
+}
+
+TEST(Error, Messages) {
+  struct Case {
+    Error error;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {Error::FailedToDeleteFile("C:\\App\\a.dll"), "Failed to delete file 'C:\\App\\a.dll'"},
+      {Error::FailedToRemoveDirectory("C:\\App\\lib\\"),
+       "Failed to remove directory 'C:\\App\\lib\\'"},
+      {Error::FailedToDeleteFile("C:\\{}\\{0}%s.txt"), "Failed to delete file 'C:\\{}\\{0}%s.txt'"},
+      {Error::AccessDenied(), "Failed to uninstall Vorn Development Tools"},
+      {Error::FailedToUpdateEnvironment(), "Failed to uninstall Vorn Development Tools"},
+      {Error::FailedToDeleteRegistryKey("HKEY_CURRENT_USER\\Software\\Vorn"),
+       "Failed to uninstall Vorn Development Tools"},
+      {Error::FailedToReadInstallList("C:\\App\\install.lst"),
+       "Failed to uninstall Vorn Development Tools"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.error.Message(), c.message);
+}
+
+TEST(TextConversion, Table) {
+  struct Case {
+    const char* label;
+    std::string utf8;
+    std::u16string utf16;
+  };
+  const Case kCases[] = {
+      {.label = "ASCII", .utf8 = "C:\\App", .utf16 = u"C:\\App"},
+      {.label = "two and three bytes", .utf8 = "\xC3\xB6\xE5\xB7\xA5", .utf16 = u"\u00F6\u5DE5"},
+      {.label = "beyond the BMP", .utf8 = "\xF0\x9F\x98\x80", .utf16 = u"\xD83D\xDE00"},
+      {.label = "lone continuation byte", .utf8 = "a\x80z", .utf16 = u"a\uFFFDz"},
+      {.label = "truncated sequence at the end", .utf8 = "a\xE5\xB7", .utf16 = u"a\uFFFD"},
+      {.label = "overlong slash", .utf8 = "\xC0\xAF", .utf16 = u"\uFFFD\uFFFD"},
+      {.label = "encoded surrogate", .utf8 = "\xED\xA0\x80", .utf16 = u"\uFFFD\uFFFD\uFFFD"},
+      {.label = "above U+10FFFF", .utf8 = "\xF4\x90\x80\x80", .utf16 = u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.label;
+  EXPECT_EQ(Utf16ToUtf8(u"\xD83D\xDE00\u00F6"), "\xF0\x9F\x98\x80\xC3\xB6");
+  EXPECT_EQ(Utf16ToUtf8(u"a\xD83Dz"), "a\xEF\xBF\xBDz");  // lone high surrogate
+}
+
+}  // namespace
+}  // namespace VnUtils

@@ -1,0 +1,62 @@
+#include "uninstall/paths.h"
+
+#include <vector>
+
+#include "platform/windows.h"
+#include "utils/text.h"
+
+namespace VnUninstall {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::size_t RootLength(std::string_view path) {
+  if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
+    return path.size() >= 3 && IsSeparator(path[2]) ? 3 : 2;
+  }
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    // \\server\share: up to the separator after the share name.
+    std::size_t i = 2;
+    while (i < path.size() && !IsSeparator(path[i])) ++i;  // server
+    if (i < path.size()) ++i;
+    while (i < path.size() && !IsSeparator(path[i])) ++i;  // share
+    return i;
+  }
+  if (!path.empty() && IsSeparator(path[0])) return 1;
+  return 0;
+}
+
+}  // namespace
+
+std::expected<std::string_view, VnUtils::Failure> FolderPart(std::string_view path) {
+  const std::size_t root = RootLength(path);
+  if (path.size() <= root) return std::unexpected(VnUtils::Failure{});
+  for (std::size_t i = path.size(); i > root; --i) {
+    if (IsSeparator(path[i - 1])) return path.substr(0, i - 1);
+  }
+  return path.substr(0, root);
+}
+
+std::string_view FileName(std::string_view path) {
+  const auto cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::expected<std::string, VnUtils::Failure> OwnPath() {
+  // Grow the buffer until the whole path fits: a path cut at MAX_PATH would
+  // name another folder as the installation folder.
+  std::vector<char16_t> buffer(260);
+  for (;;) {
+    const auto size = static_cast<platform::DWORD>(buffer.size());
+    const platform::DWORD n = platform::GetModuleFileNameW(nullptr, buffer.data(), size);
+    if (n == 0) return std::unexpected(VnUtils::Failure{});
+    if (n < size) return VnUtils::Utf16ToUtf8(std::u16string_view(buffer.data(), n));
+    if (buffer.size() >= 32768 * 2) return std::unexpected(VnUtils::Failure{});
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace VnUninstall

@@ -1,0 +1,43 @@
+#include "utils/text.h"
+#include "utils/utils.h"
+
+namespace VnUtils {
+
+namespace {
+
+constexpr std::string_view kGenericMessage = "Failed to uninstall Vorn Development Tools";
+constexpr std::string_view kFailureCaption = "UNINSTALL FAILED";
+
+// Puts the payload where "{}" stands, once; the payload itself is never read
+// as a format, so a path holding "{}" is shown as it is.
+std::string Fill(std::string_view format, std::string_view payload) {
+  const auto at = format.find("{}");
+  std::string out;
+  out.reserve(format.size() + payload.size());
+  out.append(format.substr(0, at));
+  out.append(payload);
+  out.append(format.substr(at + 2));
+  return out;
+}
+
+}  // namespace
+
+std::string Utils::Error::Message() const {
+  switch (case_) {
+    case Case::FailedToDeleteFile:
+      return Fill("Failed to delete file '{}'", text_.value_or(""));
+    case Case::FailedToRemoveDirectory:
+      return Fill("Failed to remove directory '{}'", text_.value_or(""));
+    default:
+      return std::string(kGenericMessage);
+  }
+}
+
+void Utils::ReportFailure(const Error& error) {
+  const std::u16string text = Utf8ToUtf16(error.Message());
+  const std::u16string caption = Utf8ToUtf16(kFailureCaption);
+  platform::MessageBoxW(nullptr, text.c_str(), caption.c_str(),
+                        platform::kMbOk | platform::kMbIconError);
+}
+
+}  // namespace VnUtils

@@ -1,0 +1,135 @@
+// The uninstaller's operations on the machine: the uninstall pass and its
+// entry, the failure values and their report, PATH and environment edits,
+// folder removal and the staging folder.
+//
+// Every operation is static and keeps no state between calls. Operations that
+// can fail return std::expected; nothing throws. "Already gone" counts as
+// done everywhere: a missing file, folder, key or variable is success.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/windows.h"
+
+namespace VnUtils {
+
+// A failure without detail, for operations that have no Error to give.
+struct Failure {
+  friend bool operator==(Failure, Failure) = default;
+};
+
+class Utils {
+ public:
+  // The failure value of every uninstall step: a case and, for the cases
+  // that name an item, its text. Values own their text; copies are equal
+  // when case and text are equal (byte for byte, case-sensitive).
+  class Error {
+   public:
+    enum class Case : std::uint8_t {
+      AccessDenied = 2,
+      FailedToUpdateEnvironment = 4,
+      FailedToDeleteFile = 5,
+      FailedToRemoveDirectory = 6,
+      FailedToDeleteRegistryKey = 7,
+      // install.lst exists but could not be opened or read to its end; the
+      // text is the list's path. Never treated as "nothing recorded".
+      FailedToReadInstallList = 8,
+    };
+
+    static Error AccessDenied() { return Error(Case::AccessDenied); }
+    static Error FailedToUpdateEnvironment() { return Error(Case::FailedToUpdateEnvironment); }
+    static Error FailedToDeleteFile(std::string path) {
+      return Error(Case::FailedToDeleteFile, std::move(path));
+    }
+    static Error FailedToRemoveDirectory(std::string path) {
+      return Error(Case::FailedToRemoveDirectory, std::move(path));
+    }
+    static Error FailedToDeleteRegistryKey(std::string keyName) {
+      return Error(Case::FailedToDeleteRegistryKey, std::move(keyName));
+    }
+    static Error FailedToReadInstallList(std::string path) {
+      return Error(Case::FailedToReadInstallList, std::move(path));
+    }
+
+    [[nodiscard]] Case GetCase() const { return case_; }
+    // The payload; absent for the cases that carry none.
+    [[nodiscard]] const std::optional<std::string>& Text() const { return text_; }
+
+    // What the user is shown: the path for a file or a directory, otherwise
+    // the generic text. The payload is inserted as it is, never read as a
+    // format.
+    [[nodiscard]] std::string Message() const;
+
+    friend bool operator==(const Error&, const Error&) = default;
+
+   private:
+    explicit Error(Case c, std::optional<std::string> text = std::nullopt)
+        : case_(c), text_(std::move(text)) {}
+
+    Case case_;
+    std::optional<std::string> text_;
+  };
+
+  // Shows error's message in a modal "UNINSTALL FAILED" box (MessageBoxW,
+  // style MB_OK | MB_ICONERROR, no owner) and returns when it is closed.
+  static void ReportFailure(const Error& error);
+
+  // Undoes installDir\install.lst from its last line to its first.
+  // firstPass: stop with AccessDenied when a key deletion is refused for
+  // rights, and skip the closing steps. includeUserEntries: handle "__user/"
+  // lines instead of skipping them. Success when every line is done or when
+  // there is no list at all; the Error of the first line that failed
+  // otherwise (the list then stays for a later pass). A list that exists but
+  // cannot be read whole is FailedToReadInstallList: nothing is walked.
+  static std::expected<void, Error> UninstallPass(std::string_view installDir, bool firstPass,
+                                                  bool includeUserEntries);
+
+  // The final uninstall: a final pass; after success the installation
+  // folder is deleted whole when nothing but configuration files is left.
+  // On failure the user has been shown the report and no Error comes back.
+  static std::expected<void, Failure> Uninstall(std::string_view installDir);
+
+  // Takes entry out of the machine or user "Path" value. true: it was there
+  // and the value was written without it; false: it was not there, nothing
+  // written. FailedToUpdateEnvironment when the key or value cannot be read
+  // or written, or the value is not a string.
+  static std::expected<bool, Error> RemovePathEntry(bool machine, std::string_view entry);
+
+  // Deletes a machine or user environment variable. Always true on success:
+  // the variable is gone, whether this call deleted it or it never existed.
+  // FailedToUpdateEnvironment when the key cannot be opened or the deletion
+  // is refused.
+  static std::expected<bool, Error> DeleteEnvironmentVariable(bool machine,
+                                                              std::string_view name);
+
+  // Tells top-level windows that the environment changed. Never fails.
+  static void BroadcastEnvironmentChange();
+
+  // Removes the folders below folder that are empty once their own
+  // subfolders are processed, and folder itself when removeFolder is set and
+  // it is empty by then. Never deletes a file, never enters a link. Silent.
+  static void RemoveEmptyDirectories(std::string_view folder, bool removeFolder);
+
+  // True when folder or any folder below it (links included) holds a file
+  // whose name does not end in ".toml". A folder that cannot be listed
+  // counts as empty.
+  static bool HasNonTomlFiles(std::string_view folder);
+
+  // Creates a new folder "Vorn<hex>" directly in the user's temporary
+  // directory and returns its path (no trailing separator). Failure after
+  // 1000 attempts, or when the temporary directory cannot be determined.
+  static std::expected<std::string, Failure> CreateStagingFolder();
+};
+
+// Deletes folder and everything below it: subfolders first (links removed as
+// entries, never entered), then files (attributes cleared first), then the
+// folder itself. Stops at the first entry that cannot be deleted and returns
+// its code; a folder that cannot be removed at the end is no failure.
+// Refuses paths of two bytes or fewer (ERROR_INVALID_PARAMETER).
+std::expected<void, platform::DWORD> DeleteTree(std::string_view folder);
+
+}  // namespace VnUtils
