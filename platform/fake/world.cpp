@@ -184,7 +184,22 @@ World FreshWorld() {
 
 }  // namespace
 
-void Reset() { TheWorld() = FreshWorld(); }
+void Reset() {
+  TheWorld() = FreshWorld();
+  // The two environment keys exist on every Windows.
+  RegKey& machine =
+      AddKey(kHkeyLocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment");
+  const std::u16string path = u"C:\\Windows\\system32;C:\\Windows";
+  RegValue value{.name = u"Path", .type = kRegExpandSz, .data = {}};
+  for (char16_t c : path) {
+    value.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    value.data.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  value.data.push_back(0);
+  value.data.push_back(0);
+  machine.values[u"PATH"] = std::move(value);
+  AddKey(kHkeyCurrentUser, "Environment");
+}
 
 void SetCommandLine(std::u16string_view commandLine) { TheWorld().commandLine = commandLine; }
 void SetModulePath(std::u16string_view path) { TheWorld().modulePath = path; }
