@@ -103,8 +103,7 @@ class Utils {
   // the variable is gone, whether this call deleted it or it never existed.
   // FailedToUpdateEnvironment when the key cannot be opened or the deletion
   // is refused.
-  static std::expected<bool, Error> DeleteEnvironmentVariable(bool machine,
-                                                              std::string_view name);
+  static std::expected<bool, Error> DeleteEnvironmentVariable(bool machine, std::string_view name);
 
   // Tells top-level windows that the environment changed. Never fails.
   static void BroadcastEnvironmentChange();

@@ -109,8 +109,8 @@ struct Node {
   bool directory = false;
   DWORD attributes = 0;
   std::string data;
-  std::optional<std::u16string> linkTarget;  // a reparse-point folder points here
-  bool runningImage = false;                 // deleting it fails with access denied
+  std::optional<std::u16string> linkTarget;                  // a reparse-point folder points here
+  bool runningImage = false;                                 // deleting it fails with access denied
   std::map<std::u16string, std::shared_ptr<Node>> children;  // keyed by upper-cased name
 };
 

@@ -198,7 +198,8 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* /*over
 
 BOOL CloseHandle(HANDLE handle) {
   if (auto code = Enter(Op::CloseHandle, {})) return Fail(*code);
-  for (auto kind : {HandleEntry::Kind::File, HandleEntry::Kind::Process, HandleEntry::Kind::Thread}) {
+  for (auto kind :
+       {HandleEntry::Kind::File, HandleEntry::Kind::Process, HandleEntry::Kind::Thread}) {
     if (EraseHandle(handle, kind)) return Succeed();
   }
   return Fail(kErrorInvalidHandle);
@@ -222,9 +223,10 @@ BOOL SetFileAttributesW(const char16_t* name, DWORD attributes) {
   if (auto code = Enter(Op::SetFileAttributesW, Narrow(name))) return Fail(*code);
   Lookup where = Resolve(name);
   if (!where.node) return Fail(MissingCode(where));
-  const DWORD kept = where.node->attributes & (kFileAttributeDirectory | kFileAttributeReparsePoint);
-  const DWORD settable = kFileAttributeReadonly | kFileAttributeHidden | kFileAttributeSystem |
-                         kFileAttributeArchive;
+  const DWORD kept =
+      where.node->attributes & (kFileAttributeDirectory | kFileAttributeReparsePoint);
+  const DWORD settable =
+      kFileAttributeReadonly | kFileAttributeHidden | kFileAttributeSystem | kFileAttributeArchive;
   where.node->attributes = kept | (attributes & settable);
   return Succeed();
 }

@@ -86,8 +86,8 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     TheWorld().lastError = *code;
     return 0;
   }
-  TheWorld().boxes.push_back({false, owner, text == nullptr ? "" : text,
-                              caption == nullptr ? "" : caption, type});
+  TheWorld().boxes.push_back(
+      {false, owner, text == nullptr ? "" : text, caption == nullptr ? "" : caption, type});
   return Answer(type);
 }
 

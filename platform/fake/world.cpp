@@ -9,13 +9,34 @@ namespace platform::fake {
 namespace {
 
 constexpr std::string_view kOpNames[] = {
-    "CopyFileW",          "CreateFileW",         "ReadFile",          "CloseHandle",
-    "DeleteFileW",        "SetFileAttributesW",  "RemoveDirectoryW",  "CreateDirectoryW",
-    "FindFirstFileExW",   "FindFirstFileW",      "FindNextFileW",     "FindClose",
-    "GetTempPathW",       "GetModuleFileNameW",  "RegOpenKeyExA",     "RegQueryValueExW",
-    "RegSetValueExW",     "RegDeleteValueA",     "RegDeleteKeyA",     "RegCloseKey",
-    "CreateProcessW",     "ShellExecuteExW",     "WaitForSingleObject", "GetExitCodeProcess",
-    "MessageBoxA",        "MessageBoxW",         "SendMessageTimeoutW", "Sleep",
+    "CopyFileW",
+    "CreateFileW",
+    "ReadFile",
+    "CloseHandle",
+    "DeleteFileW",
+    "SetFileAttributesW",
+    "RemoveDirectoryW",
+    "CreateDirectoryW",
+    "FindFirstFileExW",
+    "FindFirstFileW",
+    "FindNextFileW",
+    "FindClose",
+    "GetTempPathW",
+    "GetModuleFileNameW",
+    "RegOpenKeyExA",
+    "RegQueryValueExW",
+    "RegSetValueExW",
+    "RegDeleteValueA",
+    "RegDeleteKeyA",
+    "RegCloseKey",
+    "CreateProcessW",
+    "ShellExecuteExW",
+    "WaitForSingleObject",
+    "GetExitCodeProcess",
+    "MessageBoxA",
+    "MessageBoxW",
+    "SendMessageTimeoutW",
+    "Sleep",
 };
 static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Count));
 
@@ -243,7 +264,8 @@ bool AddFile(std::u16string_view path, std::string_view data, DWORD attributes) 
   auto file = std::make_shared<Node>();
   file->name = where.leaf;
   file->data = data;
-  file->attributes = (attributes == 0 ? kFileAttributeArchive : attributes) & ~kFileAttributeDirectory;
+  file->attributes =
+      (attributes == 0 ? kFileAttributeArchive : attributes) & ~kFileAttributeDirectory;
   where.parent->children[Upper(where.leaf)] = file;
   return true;
 }

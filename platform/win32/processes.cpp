@@ -7,9 +7,7 @@ namespace platform {
 
 using win32::W;
 
-const char16_t* GetCommandLineW() {
-  return reinterpret_cast<const char16_t*>(::GetCommandLineW());
-}
+const char16_t* GetCommandLineW() { return reinterpret_cast<const char16_t*>(::GetCommandLineW()); }
 
 DWORD GetModuleFileNameW(HANDLE module, char16_t* filename, DWORD size) {
   return ::GetModuleFileNameW(static_cast<HMODULE>(module), W(filename), size);

@@ -16,8 +16,8 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
 LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeout, DWORD_PTR* result) {
   ::DWORD_PTR r = 0;
-  LRESULT rc =
-      ::SendMessageTimeoutW(static_cast<::HWND>(window), message, wParam, lParam, flags, timeout, &r);
+  LRESULT rc = ::SendMessageTimeoutW(static_cast<::HWND>(window), message, wParam, lParam, flags,
+                                     timeout, &r);
   if (result != nullptr) *result = r;
   return rc;
 }

@@ -34,8 +34,8 @@ TEST(FakeWorld, ReadFailureAfterBytes) {
   box.MakeFile(box.Path("f"), "0123456789");
   const std::u16string f = VnUtils::Utf8ToUtf16(box.Path("f"));
   fake::ScopedReadFailure failure(4, kErrorReadFault);
-  UniqueFileHandle h(CreateFileW(f.c_str(), kGenericRead, kFileShareRead, nullptr, kOpenExisting, 0,
-                                 nullptr));
+  UniqueFileHandle h(
+      CreateFileW(f.c_str(), kGenericRead, kFileShareRead, nullptr, kOpenExisting, 0, nullptr));
   ASSERT_TRUE(h.IsValid());
   char buffer[16];
   DWORD got = 0;

@@ -73,9 +73,9 @@ void Sandbox::SetAttributes(std::string_view path, platform::DWORD attributes) {
 
 std::unique_ptr<OpenHold> Sandbox::HoldOpen(std::string_view path, platform::DWORD share) {
   const std::u16string wide = Utf8ToUtf16(path);
-  platform::HANDLE h = platform::CreateFileW(wide.c_str(), platform::kGenericRead, share, nullptr,
-                                             platform::kOpenExisting,
-                                             platform::kFileFlagBackupSemantics, nullptr);
+  platform::HANDLE h =
+      platform::CreateFileW(wide.c_str(), platform::kGenericRead, share, nullptr,
+                            platform::kOpenExisting, platform::kFileFlagBackupSemantics, nullptr);
   if (h == platform::kInvalidHandleValue) return nullptr;
   fake::ClearCalls();  // arranging is no part of what a test observes
   return std::make_unique<FakeHold>(h);

@@ -19,8 +19,8 @@ std::wstring Wide(std::string_view utf8) {
 }
 
 std::string Narrow(std::wstring_view wide) {
-  return VnUtils::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()),
-                                                  wide.size()));
+  return VnUtils::Utf16ToUtf8(
+      std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
 ::HKEY Root(platform::HKEY root) { return static_cast<::HKEY>(root); }
@@ -87,8 +87,8 @@ std::atomic<int> counter{0};
 // Wine maps a Windows path to its Unix path; Windows itself has no such call.
 std::optional<std::string> UnixPath(const std::wstring& path) {
   using Fn = char* (*)(const wchar_t*);
-  auto fn = reinterpret_cast<Fn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
   if (fn == nullptr) return std::nullopt;
   char* unix = fn(path.c_str());
   if (unix == nullptr) return std::nullopt;
@@ -212,7 +212,8 @@ void Sandbox::MakeKey(platform::HKEY root, std::string_view subKey) {
 
 bool Sandbox::KeyExists(platform::HKEY root, std::string_view subKey) const {
   ::HKEY key = nullptr;
-  if (::RegOpenKeyExA(Root(root), std::string(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExA(Root(root), std::string(subKey).c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
     return false;
   }
   ::RegCloseKey(key);
@@ -233,7 +234,8 @@ void Sandbox::SetValue(platform::HKEY root, std::string_view subKey, std::string
 std::optional<RegistryValue> Sandbox::GetValue(platform::HKEY root, std::string_view subKey,
                                                std::string_view name) const {
   ::HKEY key = nullptr;
-  if (::RegOpenKeyExA(Root(root), std::string(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExA(Root(root), std::string(subKey).c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   DWORD type = 0;

@@ -56,8 +56,8 @@ TEST_F(PlatformTest, FileAndFolderCodes) {
   for (const Case& c : kCases) {
     const std::u16string path = W(box_.Path(c.relative));
     SetLastError(0);
-    const BOOL ok = c.action == Action::DeleteFile ? DeleteFileW(path.c_str())
-                                                   : RemoveDirectoryW(path.c_str());
+    const BOOL ok =
+        c.action == Action::DeleteFile ? DeleteFileW(path.c_str()) : RemoveDirectoryW(path.c_str());
     EXPECT_EQ(ok != 0, c.ok != 0) << c.label;
     if (!ok) {
       EXPECT_EQ(GetLastError(), c.code) << c.label;
@@ -129,9 +129,9 @@ TEST_F(PlatformTest, RegistryCodes) {
   EXPECT_EQ(size, 22u);
 
   HKEY missing = nullptr;
-  EXPECT_EQ(RegOpenKeyExA(kHkeyCurrentUser, box_.Key("missing").c_str(), 0, kKeyQueryValue,
-                          &missing),
-            static_cast<LONG>(kErrorFileNotFound));
+  EXPECT_EQ(
+      RegOpenKeyExA(kHkeyCurrentUser, box_.Key("missing").c_str(), 0, kKeyQueryValue, &missing),
+      static_cast<LONG>(kErrorFileNotFound));
 }
 
 TEST_F(PlatformTest, CreateDirectoryCodes) {

@@ -151,8 +151,8 @@ TEST_F(ExecutableTest, VersionResource) {
   EXPECT_EQ(fixed->dwProductVersionLS, 0u);
 
   WORD* translation = nullptr;
-  ASSERT_TRUE(
-      ::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
+  ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translation), &length));
   ASSERT_GE(length, 4u);
   EXPECT_EQ(translation[0], 0x0409);  // US English
 
@@ -170,8 +170,8 @@ TEST_F(ExecutableTest, VersionResource) {
   for (const Case& c : kCases) {
     const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + c.name;
     wchar_t* value = nullptr;
-    ASSERT_TRUE(::VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value),
-                                 &length))
+    ASSERT_TRUE(
+        ::VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length))
         << query.size();
     EXPECT_EQ(std::wstring(value), c.value);
   }

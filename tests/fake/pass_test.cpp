@@ -1,0 +1,253 @@
+// The uninstall pass through the in-memory Windows: exact calls, the
+// virtual clock, and faults.
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_windows.h"
+#include "tests/sandbox/sandbox.h"
+#include "utils/utils.h"
+
+namespace VnUtils {
+namespace {
+
+namespace fake = platform::fake;
+using fake::Op;
+using Error = Utils::Error;
+
+class PassTest : public ::testing::Test {
+ protected:
+  void WriteList(std::string_view text) { box_.MakeFile(List(), text); }
+  std::string List() const { return dir_ + "\\install.lst"; }
+  std::size_t Calls(Op op) const { return fake::CallsOf(op).size(); }
+
+  vorn_test::Sandbox box_;
+  std::string dir_ = box_.Path("App");
+};
+
+TEST_F(PassTest, ReadOnlyFileCosts101AttemptsAnd100Pauses) {
+  box_.MakeFile(dir_ + "\\a.dll", "x", platform::kFileAttributeReadonly);
+  WriteList("a.dll\n");
+  fake::ClearCalls();
+  auto result = Utils::UninstallPass(dir_, false, false);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), Error::FailedToDeleteFile(dir_ + "\\a.dll"));
+  EXPECT_EQ(Calls(Op::DeleteFileW), 101u);
+  EXPECT_EQ(fake::SleepCount(), 100u);
+  EXPECT_EQ(fake::ClockMilliseconds(), 5000u);
+  EXPECT_TRUE(box_.FileExists(List()));
+  EXPECT_EQ(fake::OpenHandleCount(), 0u);
+}
+
+TEST_F(PassTest, ItemsThatAreGoneOrNotEmptyCostOneCallAndNoPause) {
+  struct Case {
+    const char* label;
+    const char* line;
+    Op op;
+  };
+  const Case kCases[] = {
+      {.label = "missing file", .line = "gone.dll", .op = Op::DeleteFileW},
+      {.label = "file under a missing folder", .line = "gone\\a.dll", .op = Op::DeleteFileW},
+      {.label = "missing directory", .line = "gone\\", .op = Op::RemoveDirectoryW},
+      {.label = "directory under a missing folder", .line = "gone\\sub\\", .op = Op::RemoveDirectoryW},
+      {.label = "directory holding a user file", .line = "kept\\", .op = Op::RemoveDirectoryW},
+  };
+  for (const Case& c : kCases) {
+    vorn_test::Sandbox box;
+    box.MakeFile(dir_ + "\\kept\\mine.txt", "user data");
+    box.MakeFile(List(), c.line);
+    fake::ClearCalls();
+    EXPECT_TRUE(Utils::UninstallPass(dir_, true, true)) << c.label;
+    EXPECT_EQ(fake::CallsOf(c.op).size(), 1u) << c.label;
+    EXPECT_EQ(fake::SleepCount(), 0u) << c.label;
+    EXPECT_EQ(box.ReadFile(dir_ + "\\kept\\mine.txt"), "user data") << c.label;
+  }
+}
+
+TEST_F(PassTest, BusyFileReleasedDuringTheRetriesIsRemoved) {
+  box_.MakeFile(dir_ + "\\a.dll");
+  WriteList("a.dll");
+  fake::ScopedFault first(Op::DeleteFileW, 1, platform::kErrorSharingViolation);
+  fake::ScopedFault second(Op::DeleteFileW, 2, platform::kErrorSharingViolation);
+  EXPECT_TRUE(Utils::UninstallPass(dir_, false, false));
+  EXPECT_FALSE(box_.Exists(dir_ + "\\a.dll"));
+  EXPECT_EQ(fake::SleepCount(), 2u);
+}
+
+TEST_F(PassTest, WalksFromTheLastLineSoDirectoriesComeAfterTheirContents) {
+  box_.MakeFile(dir_ + "\\lib\\sub\\a.dll");
+  box_.MakeFile(dir_ + "\\lib\\b.dll");
+  WriteList("lib\\\r\nlib\\sub\\\r\nlib\\sub\\a.dll\r\nlib\\b.dll\r\n");
+  ASSERT_TRUE(Utils::UninstallPass(dir_, false, false));
+  EXPECT_FALSE(box_.Exists(dir_ + "\\lib"));
+  EXPECT_FALSE(box_.Exists(List()));
+  EXPECT_TRUE(box_.DirExists(dir_));  // the folder itself is not the pass's to remove
+}
+
+TEST_F(PassTest, RefusedKeyEndsAFirstPassWithAccessDeniedAndAFinalOneWithTheKeyName) {
+  struct Case {
+    bool firstPass;
+    std::optional<Error> error;
+  };
+  const Case kCases[] = {
+      {.firstPass = true, .error = Error::AccessDenied()},
+      {.firstPass = false,
+       .error = Error::FailedToDeleteRegistryKey("HKEY_LOCAL_MACHINE\\Software\\Vorn")},
+  };
+  for (const Case& c : kCases) {
+    vorn_test::Sandbox box;
+    box.MakeKey(platform::kHkeyLocalMachine, "Software\\Vorn\\Child");
+    box.MakeFile(dir_ + "\\before.dll");
+    box.MakeFile(dir_ + "\\after.dll");
+    box.MakeFile(List(), "before.dll\nHKLM:Software\\Vorn\nafter.dll\n");
+    auto result = Utils::UninstallPass(dir_, c.firstPass, c.firstPass);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), *c.error);
+    EXPECT_FALSE(box.Exists(dir_ + "\\after.dll"));  // walked before the key
+    EXPECT_TRUE(box.Exists(dir_ + "\\before.dll"));
+    EXPECT_TRUE(box.Exists(List()));
+  }
+}
+
+TEST_F(PassTest, FileRefusedForRightsIsNoHandOff) {
+  box_.MakeFile(dir_ + "\\a.dll");
+  WriteList("a.dll");
+  fake::ScopedFailAlways denied(Op::DeleteFileW, platform::kErrorAccessDenied);
+  auto result = Utils::UninstallPass(dir_, true, true);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), Error::FailedToDeleteFile(dir_ + "\\a.dll"));
+}
+
+TEST_F(PassTest, UserEntriesAreHandledOnlyWhenAsked) {
+  box_.MakeFile(dir_ + "\\user.dat");
+  box_.MakeKey(platform::kHkeyCurrentUser, "Software\\VornUser");
+  WriteList("__user/user.dat\n__user/HKCU:Software\\VornUser\n");
+  ASSERT_TRUE(Utils::UninstallPass(dir_, false, false));
+  EXPECT_TRUE(box_.Exists(dir_ + "\\user.dat"));
+  EXPECT_TRUE(box_.KeyExists(platform::kHkeyCurrentUser, "Software\\VornUser"));
+
+  WriteList("__user/user.dat\n__user/HKCU:Software\\VornUser\n");
+  ASSERT_TRUE(Utils::UninstallPass(dir_, true, true));
+  EXPECT_FALSE(box_.Exists(dir_ + "\\user.dat"));
+  EXPECT_FALSE(box_.KeyExists(platform::kHkeyCurrentUser, "Software\\VornUser"));
+}
+
+TEST_F(PassTest, BroadcastOnlyAtTheEndOfAFinalPassThatChangedTheEnvironment) {
+  struct Case {
+    const char* label;
+    const char* list;
+    bool firstPass;
+    std::size_t broadcasts;
+  };
+  const Case kCases[] = {
+      {.label = "variable deleted", .list = "USERENV:VORN_HOME", .firstPass = false, .broadcasts = 1},
+      {.label = "variable already gone", .list = "USERENV:NOT_THERE", .firstPass = false,
+       .broadcasts = 1},
+      {.label = "PATH entry not present", .list = "USERPATH:C:\\Nowhere", .firstPass = false,
+       .broadcasts = 0},
+      {.label = "PATH entry removed", .list = "USERPATH:C:\\Vorn\\bin", .firstPass = false,
+       .broadcasts = 1},
+      {.label = "first pass never broadcasts", .list = "USERENV:VORN_HOME", .firstPass = true,
+       .broadcasts = 0},
+      {.label = "files only", .list = "a.dll", .firstPass = false, .broadcasts = 0},
+  };
+  for (const Case& c : kCases) {
+    vorn_test::Sandbox box;
+    box.SetString(platform::kHkeyCurrentUser, "Environment", "VORN_HOME", "C:\\Vorn");
+    box.SetString(platform::kHkeyCurrentUser, "Environment", "Path", "C:\\Vorn\\bin;C:\\Other");
+    box.MakeFile(List(), c.list);
+    ASSERT_TRUE(Utils::UninstallPass(dir_, c.firstPass, c.firstPass)) << c.label;
+    EXPECT_EQ(fake::Broadcasts().size(), c.broadcasts) << c.label;
+  }
+}
+
+TEST_F(PassTest, ClosingStepsComeInOrder) {
+  box_.SetString(platform::kHkeyCurrentUser, "Environment", "VORN_HOME", "C:\\Vorn");
+  box_.MakeDir(dir_ + "\\empty\\deeper");
+  WriteList("USERENV:VORN_HOME\n");
+  fake::ClearCalls();
+  ASSERT_TRUE(Utils::UninstallPass(dir_, false, false));
+  std::vector<Op> closing;
+  for (const auto& call : fake::Calls()) {
+    if (call.op == Op::SendMessageTimeoutW || call.op == Op::DeleteFileW ||
+        call.op == Op::RemoveDirectoryW) {
+      closing.push_back(call.op);
+    }
+  }
+  EXPECT_EQ(closing, (std::vector<Op>{Op::SendMessageTimeoutW, Op::DeleteFileW,
+                                      Op::RemoveDirectoryW, Op::RemoveDirectoryW}));
+  EXPECT_FALSE(box_.Exists(dir_ + "\\empty"));
+  EXPECT_FALSE(box_.Exists(List()));
+}
+
+TEST_F(PassTest, EmptyAndMissingLists) {
+  box_.MakeDir(dir_ + "\\empty");
+  WriteList("\r\n\r\n");
+  ASSERT_TRUE(Utils::UninstallPass(dir_, true, true));
+  EXPECT_TRUE(box_.Exists(List()));  // a first pass leaves it
+  ASSERT_TRUE(Utils::UninstallPass(dir_, false, false));
+  EXPECT_FALSE(box_.Exists(List()));
+  EXPECT_FALSE(box_.Exists(dir_ + "\\empty"));
+  EXPECT_TRUE(fake::Broadcasts().empty());
+
+  fake::ClearCalls();
+  EXPECT_TRUE(Utils::UninstallPass(box_.Path("Nowhere"), false, false));
+  EXPECT_EQ(fake::CallsOf(Op::RemoveDirectoryW).size(), 0u);
+}
+
+TEST_F(PassTest, ListThatCannotBeReadWholeIsAFailureAndStays) {
+  box_.MakeFile(dir_ + "\\a.dll");
+  box_.MakeFile(dir_ + "\\b.dll");
+  WriteList("a.dll\nb.dll\n");
+  {
+    fake::ScopedReadFailure failure(3, 23);
+    auto result = Utils::UninstallPass(dir_, false, false);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), Error::FailedToReadInstallList(List()));
+  }
+  {
+    auto hold = box_.HoldOpen(List(), 0);
+    auto result = Utils::UninstallPass(dir_, false, false);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), Error::FailedToReadInstallList(List()));
+  }
+  EXPECT_TRUE(box_.Exists(dir_ + "\\a.dll"));
+  EXPECT_TRUE(box_.Exists(dir_ + "\\b.dll"));
+  EXPECT_TRUE(box_.Exists(List()));
+  EXPECT_EQ(fake::OpenHandleCount(), 0u);
+}
+
+TEST_F(PassTest, UninstallReportsAFailedPassAndDeletesNothingMore) {
+  box_.MakeFile(dir_ + "\\settings.toml");
+  WriteList("a.dll");
+  box_.MakeFile(dir_ + "\\a.dll", "", platform::kFileAttributeReadonly);
+  EXPECT_FALSE(Utils::Uninstall(dir_));
+  ASSERT_EQ(fake::MessageBoxes().size(), 1u);
+  const auto& shown = fake::MessageBoxes()[0];
+  EXPECT_TRUE(shown.wide);
+  EXPECT_EQ(shown.caption, "UNINSTALL FAILED");
+  EXPECT_EQ(shown.text, "Failed to delete file '" + dir_ + "\\a.dll'");
+  EXPECT_EQ(shown.style, 0x10u);
+  EXPECT_TRUE(box_.Exists(dir_ + "\\settings.toml"));
+}
+
+TEST_F(PassTest, UninstallRemovesAFolderLeftWithConfigurationOnly) {
+  box_.MakeFile(dir_ + "\\settings.toml", "theme = 1");
+  box_.MakeFile(dir_ + "\\bin\\app.exe");
+  WriteList("bin\\\nbin\\app.exe\n");
+  EXPECT_TRUE(Utils::Uninstall(dir_));
+  EXPECT_FALSE(box_.Exists(dir_));
+  EXPECT_TRUE(fake::MessageBoxes().empty());
+}
+
+TEST_F(PassTest, UninstallKeepsAFolderWithUserFiles) {
+  box_.MakeFile(dir_ + "\\settings.toml", "theme = 1");
+  box_.MakeFile(dir_ + "\\notes\\mine.txt", "keep me");
+  box_.MakeFile(dir_ + "\\app.exe");
+  WriteList("app.exe\n");
+  EXPECT_TRUE(Utils::Uninstall(dir_));
+  EXPECT_EQ(box_.ReadFile(dir_ + "\\notes\\mine.txt"), "keep me");
+  EXPECT_TRUE(box_.Exists(dir_ + "\\settings.toml"));
+  EXPECT_FALSE(box_.Exists(dir_ + "\\app.exe"));
+}
+
+}  // namespace
+}  // namespace VnUtils

@@ -1,0 +1,83 @@
+// The launcher stage: what runs when the user starts the uninstaller.
+#include "platform/unique_handle.h"
+#include "platform/windows.h"
+#include "uninstall/paths.h"
+#include "uninstall/program.h"
+#include "utils/text.h"
+#include "utils/utils.h"
+
+namespace VnUninstall {
+
+namespace {
+
+constexpr const char* kFailureCaption = "UNINSTALL FAILED";
+
+int Fail(const char* message) {
+  platform::MessageBoxA(nullptr, message, kFailureCaption,
+                        platform::kMbOk | platform::kMbIconError);
+  return kExitLauncherFailed;
+}
+
+bool Copy(const std::string& from, const std::string& to) {
+  const std::u16string wideFrom = VnUtils::Utf8ToUtf16(from);
+  const std::u16string wideTo = VnUtils::Utf8ToUtf16(to);
+  return platform::CopyFileW(wideFrom.c_str(), wideTo.c_str(), /*failIfExists=*/0) != 0;
+}
+
+std::string WorkerCommandLine(std::string_view stagedPath, std::string_view installDir) {
+  std::string line;
+  const bool quote = stagedPath.find(' ') != std::string_view::npos &&
+                     !stagedPath.starts_with('"') && !stagedPath.ends_with('"');
+  if (quote) line += '"';
+  line += stagedPath;
+  if (quote) line += '"';
+  line += " \"";
+  line += installDir;
+  line += '"';
+  return line;
+}
+
+}  // namespace
+
+int RunLauncher(std::string_view ownPath, std::string_view companionPath) {
+  if (platform::MessageBoxA(nullptr, "Are you sure you want to uninstall Vorn Development Tools?",
+                            "UNINSTALL VORN?",
+                            platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes) {
+    return kExitSuccess;
+  }
+
+  // The installation folder is the parent of the uninstaller's folder. An
+  // uninstaller in a drive or share root has none; say so before anything is
+  // created rather than hand the worker a made-up folder.
+  auto ownFolder = FolderPart(ownPath);
+  auto installDir = ownFolder ? FolderPart(*ownFolder) : ownFolder;
+  if (!installDir) return Fail("Failed to find the installation folder");
+
+  auto staging = VnUtils::Utils::CreateStagingFolder();
+  if (!staging) return Fail("Failed to create temp directory");
+
+  const std::string stagedPath = *staging + "\\" + std::string(FileName(ownPath));
+  if (!Copy(std::string(ownPath), stagedPath)) return Fail("Failed to copy exe to temp directory");
+  const std::string stagedCompanion = *staging + "\\" + std::string(FileName(companionPath));
+  if (!Copy(std::string(companionPath), stagedCompanion)) {
+    return Fail("Failed to copy elevated exe to temp directory");
+  }
+
+  // CreateProcessW may write into the command line, so it gets its own copy.
+  std::u16string commandLine = VnUtils::Utf8ToUtf16(WorkerCommandLine(stagedPath, *installDir));
+  platform::STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = platform::kStartfUseShowWindow;
+  startup.wShowWindow = platform::kSwShowNoActivate;
+  platform::PROCESS_INFORMATION info{};
+  if (!platform::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr,
+                                /*inheritHandles=*/1, 0, nullptr, nullptr, &startup, &info)) {
+    return Fail("Failed to execute temp exe");
+  }
+  // The launcher never waits: the worker's outcome is its own to report.
+  platform::UniqueProcessHandle thread(info.hThread);
+  platform::UniqueProcessHandle process(info.hProcess);
+  return kExitSuccess;
+}
+
+}  // namespace VnUninstall

@@ -1,0 +1,70 @@
+#include "uninstall/self_removal.h"
+
+#include "platform/unique_handle.h"
+#include "platform/windows.h"
+#include "uninstall/paths.h"
+#include "utils/text.h"
+
+namespace VnUninstall {
+
+namespace {
+
+// What CMD.EXE would rewrite inside double quotes; '"' would end the quotes.
+bool SafeForCmd(std::string_view text) {
+  return text.find_first_of("%!\"") == std::string_view::npos;
+}
+
+std::string Parameters(std::string_view file, std::string_view folder) {
+  std::string p = "/D /C ping.exe -n 5 127.0.0.1 & del \"";
+  p += file;
+  p += "\" & rmdir \"";
+  p += folder;
+  p += '"';
+  return p;
+}
+
+}  // namespace
+
+std::optional<RemovalCommand> MakeRemovalCommand(std::string_view ownPath,
+                                                 std::string_view ownFolder) {
+  if (SafeForCmd(ownPath) && SafeForCmd(ownFolder)) {
+    return RemovalCommand{Parameters(ownPath, ownFolder), std::nullopt};
+  }
+  // Run from the folder above ownFolder and name both relative to it.
+  auto parent = FolderPart(ownFolder);
+  if (!parent || ownPath.size() <= ownFolder.size() || !ownPath.starts_with(ownFolder)) {
+    return std::nullopt;
+  }
+  std::string_view folderName = ownFolder.substr(parent->size());
+  while (!folderName.empty() && (folderName.front() == '\\' || folderName.front() == '/')) {
+    folderName.remove_prefix(1);
+  }
+  const std::string_view fileName = FileName(ownPath);
+  if (folderName.empty() || fileName.empty() || !SafeForCmd(folderName) || !SafeForCmd(fileName) ||
+      ownPath.substr(ownFolder.size() + 1) != fileName) {
+    return std::nullopt;
+  }
+  const std::string relativeFile = std::string(folderName) + "\\" + std::string(fileName);
+  return RemovalCommand{Parameters(relativeFile, folderName), std::string(*parent)};
+}
+
+void ScheduleSelfRemoval(std::string_view ownPath, std::string_view ownFolder) {
+  auto command = MakeRemovalCommand(ownPath, ownFolder);
+  if (!command) return;
+  const std::u16string parameters = VnUtils::Utf8ToUtf16(command->parameters);
+  const std::u16string workDir = VnUtils::Utf8ToUtf16(command->workDir.value_or(""));
+  platform::SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof(info);
+  info.fMask =
+      platform::kSeeMaskNoCloseProcess | platform::kSeeMaskNoAsync | platform::kSeeMaskFlagNoUi;
+  info.lpVerb = u"Open";
+  info.lpFile = u"CMD.EXE";
+  info.lpParameters = parameters.c_str();
+  info.lpDirectory = command->workDir ? workDir.c_str() : nullptr;
+  info.nShow = platform::kSwHide;
+  if (platform::ShellExecuteExW(&info)) {
+    platform::UniqueProcessHandle process(info.hProcess);  // closed at once, never waited for
+  }
+}
+
+}  // namespace VnUninstall

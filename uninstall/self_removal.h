@@ -1,0 +1,27 @@
+// Deleting the worker's own executable once the worker has ended.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace VnUninstall {
+
+struct RemovalCommand {
+  std::string parameters;              // for CMD.EXE
+  std::optional<std::string> workDir;  // its current directory; none: inherited
+};
+
+// The hidden command that waits a few seconds, deletes ownPath and removes
+// ownFolder if it is empty by then. CMD.EXE expands %NAME% (and !NAME!)
+// even inside double quotes, so a path holding "%" or "!" would let del and
+// rmdir act on another path: such paths are named relative to the folder
+// above ownFolder instead, and when even those names hold one, there is no
+// command (the staged copy stays rather than risk another file).
+std::optional<RemovalCommand> MakeRemovalCommand(std::string_view ownPath,
+                                                 std::string_view ownFolder);
+
+// Starts the command hidden and does not wait. Failures are ignored.
+void ScheduleSelfRemoval(std::string_view ownPath, std::string_view ownFolder);
+
+}  // namespace VnUninstall

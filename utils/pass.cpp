@@ -1,0 +1,143 @@
+// The uninstall pass: install.lst undone from its last line to its first.
+#include "platform/windows.h"
+#include "utils/install_line.h"
+#include "utils/installed_files.h"
+#include "utils/text.h"
+#include "utils/utils.h"
+
+namespace VnUtils {
+
+namespace {
+
+constexpr int kAttempts = 101;
+constexpr platform::DWORD kPauseMilliseconds = 50;
+
+using Error = Utils::Error;
+
+std::string InstallListPath(std::string_view installDir) {
+  return std::string(installDir) + "\\install.lst";
+}
+
+// Calls attempt until it succeeds or fails with a code that isDone accepts,
+// pausing between tries: busy files are usually released within seconds
+// (a virus scanner, an indexer, a program that is closing).
+template <typename Attempt, typename IsDone>
+bool WithRetries(Attempt attempt, IsDone isDone) {
+  for (int tries = 1;; ++tries) {
+    if (attempt()) return true;
+    if (isDone(platform::GetLastError())) return true;
+    if (tries == kAttempts) return false;
+    platform::Sleep(kPauseMilliseconds);
+  }
+}
+
+bool IsGone(platform::DWORD code) {
+  return code == platform::kErrorFileNotFound || code == platform::kErrorPathNotFound;
+}
+
+std::expected<void, Error> DeleteListedFile(const std::string& path) {
+  const std::u16string wide = Utf8ToUtf16(path);
+  const bool done = WithRetries([&] { return platform::DeleteFileW(wide.c_str()) != 0; }, IsGone);
+  if (!done) return std::unexpected(Error::FailedToDeleteFile(path));
+  return {};
+}
+
+std::expected<void, Error> RemoveListedDirectory(const std::string& path) {
+  const std::u16string wide = Utf8ToUtf16(path);
+  // A directory that still holds something nobody listed (a file the user
+  // added) stays, at once and without complaint.
+  const bool done = WithRetries(
+      [&] { return platform::RemoveDirectoryW(wide.c_str()) != 0; },
+      [](platform::DWORD code) { return IsGone(code) || code == platform::kErrorDirNotEmpty; });
+  if (!done) return std::unexpected(Error::FailedToRemoveDirectory(path));
+  return {};
+}
+
+std::expected<void, Error> DeleteListedKey(bool machine, std::string_view subKey, bool firstPass) {
+  const std::string name(subKey);
+  const platform::LONG rc = platform::RegDeleteKeyA(
+      machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser, name.c_str());
+  if (rc == static_cast<platform::LONG>(platform::kErrorSuccess) ||
+      rc == static_cast<platform::LONG>(platform::kErrorFileNotFound)) {
+    return {};
+  }
+  // Refused for rights: the elevated companion can finish what this cannot.
+  if (rc == static_cast<platform::LONG>(platform::kErrorAccessDenied) && firstPass) {
+    return std::unexpected(Error::AccessDenied());
+  }
+  return std::unexpected(Error::FailedToDeleteRegistryKey(
+      (machine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") + name));
+}
+
+// Undoes one line; a PATH or variable step also says whether it changed the
+// stored environment.
+std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLine& line,
+                                    bool firstPass) {
+  switch (line.kind) {
+    case LineKind::MachinePath:
+      return Utils::RemovePathEntry(true, line.rest);
+    case LineKind::UserPath:
+      return Utils::RemovePathEntry(false, line.rest);
+    case LineKind::MachineVariable:
+      return Utils::DeleteEnvironmentVariable(true, line.rest);
+    case LineKind::UserVariable:
+      return Utils::DeleteEnvironmentVariable(false, line.rest);
+    case LineKind::MachineKey:
+    case LineKind::UserKey: {
+      auto done = DeleteListedKey(line.kind == LineKind::MachineKey, line.rest, firstPass);
+      if (!done) return std::unexpected(std::move(done.error()));
+      return false;
+    }
+    case LineKind::FileOrDirectory: {
+      const std::string path = ResolveInstallPath(installDir, line.rest);
+      auto done = NamesDirectory(path) ? RemoveListedDirectory(path) : DeleteListedFile(path);
+      if (!done) return std::unexpected(std::move(done.error()));
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, bool firstPass,
+                                                bool includeUserEntries) {
+  const std::string listPath = InstallListPath(installDir);
+  InstalledFiles list;
+  if (auto loaded = list.Load(listPath); !loaded) {
+    if (loaded.error() == InstalledFiles::LoadError::NotFound) return {};  // nothing recorded
+    // A list that is there but cannot be read whole must not be taken for a
+    // shorter one: walking part of it and then deleting it would lose the
+    // record of what is still installed.
+    return std::unexpected(Error::FailedToReadInstallList(listPath));
+  }
+
+  bool environmentChanged = false;
+  for (auto it = list.lines.rbegin(); it != list.lines.rend(); ++it) {
+    const InstallLine line = ParseInstallLine(*it);
+    if (line.user && !includeUserEntries) continue;
+    auto changed = UndoLine(installDir, line, firstPass);
+    if (!changed) return std::unexpected(std::move(changed.error()));
+    environmentChanged = environmentChanged || *changed;
+  }
+
+  if (firstPass) return {};
+  if (environmentChanged) BroadcastEnvironmentChange();
+  const std::u16string wideList = Utf8ToUtf16(listPath);
+  platform::DeleteFileW(wideList.c_str());
+  RemoveEmptyDirectories(installDir, false);
+  return {};
+}
+
+std::expected<void, Failure> Utils::Uninstall(std::string_view installDir) {
+  auto pass = UninstallPass(installDir, false, false);
+  if (!pass) {
+    ReportFailure(pass.error());
+    return std::unexpected(Failure{});
+  }
+  // Configuration files alone never keep the installation folder.
+  if (!HasNonTomlFiles(installDir)) (void)DeleteTree(installDir);
+  return {};
+}
+
+}  // namespace VnUtils
