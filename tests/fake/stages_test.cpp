@@ -1,6 +1,8 @@
 // The launcher and worker stages through the in-memory Windows.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/fake/fake_windows.h"
 #include "tests/sandbox/sandbox.h"
 #include "uninstall/command_line.h"
@@ -18,11 +20,16 @@ constexpr const char* kFailed = "UNINSTALL FAILED";
 
 class LauncherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Fresh(); }
+
+  // A fresh world with an installation whose uninstaller is the running program.
+  void Fresh() {
+    box_.reset();
+    box_.emplace();
     VnUtils::ProcessRandom::Seed(7);
-    box_.MakeFile(box_.Path("App\\bin\\VornUninstall.exe"), "uninstaller");
-    box_.MakeFile(box_.Path("App\\bin\\VornInstallElevated.exe"), "companion");
-    fake::SetModulePath(VnUtils::Utf8ToUtf16(box_.Path("App\\bin\\VornUninstall.exe")));
+    box_->MakeFile(box_->Path("App\\bin\\VornUninstall.exe"), "uninstaller");
+    box_->MakeFile(box_->Path("App\\bin\\VornInstallElevated.exe"), "companion");
+    fake::SetModulePath(VnUtils::Utf8ToUtf16(box_->Path("App\\bin\\VornUninstall.exe")));
   }
 
   static std::vector<std::string> Texts() {
@@ -31,7 +38,7 @@ class LauncherTest : public ::testing::Test {
     return out;
   }
 
-  vorn_test::Sandbox box_;
+  std::optional<vorn_test::Sandbox> box_;
 };
 
 TEST_F(LauncherTest, NoCreatesNothing) {
@@ -71,31 +78,31 @@ TEST_F(LauncherTest, YesStagesBothProgramsAndStartsTheWorker) {
   // The staged uninstaller with the installation folder, read back as the
   // worker will.
   const auto args = SplitCommandLine(launch.commandLine);
-  ASSERT_EQ(args, std::vector<std::string>{box_.Path("App")});
+  ASSERT_EQ(args, std::vector<std::string>{box_->Path("App")});
   const std::string staged = launch.commandLine.substr(0, launch.commandLine.find(' '));
   const std::string temp = "C:\\Users\\user\\AppData\\Local\\Temp\\Vorn";
   EXPECT_TRUE(staged.starts_with(temp)) << staged;
   EXPECT_TRUE(staged.ends_with("\\VornUninstall.exe")) << staged;
   const std::string folder = staged.substr(0, staged.rfind('\\'));
-  EXPECT_EQ(box_.ReadFile(staged), "uninstaller");
-  EXPECT_EQ(box_.ReadFile(folder + "\\VornInstallElevated.exe"), "companion");
+  EXPECT_EQ(box_->ReadFile(staged), "uninstaller");
+  EXPECT_EQ(box_->ReadFile(folder + "\\VornInstallElevated.exe"), "companion");
   EXPECT_EQ(fake::OpenHandleCount(), 0u);
   EXPECT_EQ(fake::MessageBoxes().size(), 1u);
 }
 
 TEST_F(LauncherTest, StagedPathWithASpaceIsQuoted) {
   fake::SetTempPath(u"C:\\Temp Files\\");
-  box_.MakeDir("C:\\Temp Files");
+  box_->MakeDir("C:\\Temp Files");
   EXPECT_EQ(Program::Main({}), 0);
   ASSERT_EQ(fake::Launches().size(), 1u);
   const std::string& line = fake::Launches()[0].commandLine;
   EXPECT_TRUE(line.starts_with("\"C:\\Temp Files\\Vorn")) << line;
-  EXPECT_TRUE(line.ends_with("\\VornUninstall.exe\" \"" + box_.Path("App") + "\"")) << line;
+  EXPECT_TRUE(line.ends_with("\\VornUninstall.exe\" \"" + box_->Path("App") + "\"")) << line;
 }
 
 TEST_F(LauncherTest, UninstallerBelowADriveRootPassesTheRoot) {
-  box_.MakeFile("C:\\bin\\uninstall.exe");
-  box_.MakeFile("C:\\bin\\VornInstallElevated.exe");
+  box_->MakeFile("C:\\bin\\uninstall.exe");
+  box_->MakeFile("C:\\bin\\VornInstallElevated.exe");
   fake::SetModulePath(u"C:\\bin\\uninstall.exe");
   EXPECT_EQ(Program::Main({}), 0);
   ASSERT_EQ(fake::Launches().size(), 1u);
@@ -123,7 +130,7 @@ TEST_F(LauncherTest, Failures) {
        .message = "Failed to execute temp exe", .stagedUninstallerLeft = true},
   };
   for (const Case& c : kCases) {
-    SetUp();
+    Fresh();
     fake::ScopedFault fault(c.failing, c.nth, platform::kErrorAccessDenied);
     EXPECT_EQ(Program::Main({}), 1) << c.label;
     ASSERT_EQ(fake::MessageBoxes().size(), 2u) << c.label;
@@ -141,17 +148,17 @@ TEST_F(LauncherTest, Failures) {
 
 TEST_F(LauncherTest, CompanionMissingLeavesTheStagedUninstaller) {
   const std::u16string companion =
-      VnUtils::Utf8ToUtf16(box_.Path("App\\bin\\VornInstallElevated.exe"));
+      VnUtils::Utf8ToUtf16(box_->Path("App\\bin\\VornInstallElevated.exe"));
   platform::DeleteFileW(companion.c_str());
   EXPECT_EQ(Program::Main({}), 1);
   EXPECT_EQ(Texts().back(), "Failed to copy elevated exe to temp directory");
   const std::string first = fake::CallsOf(Op::CopyFileW)[0].detail;
   const std::string staged = first.substr(first.find(" -> ") + 4);
-  EXPECT_EQ(box_.ReadFile(staged), "uninstaller");
+  EXPECT_EQ(box_->ReadFile(staged), "uninstaller");
 }
 
 TEST_F(LauncherTest, UninstallerInADriveRootStopsBeforeCreatingAnything) {
-  box_.MakeFile("C:\\uninstall.exe");
+  box_->MakeFile("C:\\uninstall.exe");
   fake::SetModulePath(u"C:\\uninstall.exe");
   EXPECT_EQ(Program::Main({}), 1);
   EXPECT_EQ(Texts().back(), "Failed to find the installation folder");
@@ -182,15 +189,20 @@ TEST(ProcessStart, LongModulePathIsReadWhole) {
 
 class WorkerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    box_.MakeFile(staged_ + "\\VornUninstall.exe");
-    box_.MakeFile(staged_ + "\\VornInstallElevated.exe");
-    box_.MakeFile(dir_ + "\\bin\\app.exe");
-    box_.MakeKey(platform::kHkeyCurrentUser, "Software\\Vorn\\Sub");
+  void SetUp() override { Fresh(); }
+
+  void Fresh() {
+    box_.reset();
+    box_.emplace();
+    dir_ = box_->Path("App");
+    box_->MakeFile(staged_ + "\\VornUninstall.exe");
+    box_->MakeFile(staged_ + "\\VornInstallElevated.exe");
+    box_->MakeFile(dir_ + "\\bin\\app.exe");
+    box_->MakeKey(platform::kHkeyCurrentUser, "Software\\Vorn\\Sub");
   }
   int Run() { return RunWorker(dir_, staged_ + "\\VornUninstall.exe", Companion()); }
   std::string Companion() const { return staged_ + "\\VornInstallElevated.exe"; }
-  void WriteList(std::string_view text) { box_.MakeFile(dir_ + "\\install.lst", text); }
+  void WriteList(std::string_view text) { box_->MakeFile(dir_ + "\\install.lst", text); }
   static bool Completed() {
     for (const auto& b : fake::MessageBoxes()) {
       if (b.caption == "UNINSTALL COMPLETED") return true;
@@ -204,15 +216,15 @@ class WorkerTest : public ::testing::Test {
     return nullptr;
   }
 
-  vorn_test::Sandbox box_;
-  std::string dir_ = box_.Path("App");
+  std::optional<vorn_test::Sandbox> box_;
+  std::string dir_;
   std::string staged_ = "C:\\Users\\user\\AppData\\Local\\Temp\\Vorn1A";
 };
 
 TEST_F(WorkerTest, CleanUninstallShowsCompletionAndSchedulesSelfRemoval) {
   WriteList("bin\\\nbin\\app.exe\n");
   EXPECT_EQ(Run(), 0);
-  EXPECT_FALSE(box_.Exists(dir_));
+  EXPECT_FALSE(box_->Exists(dir_));
   ASSERT_EQ(fake::MessageBoxes().size(), 1u);
   const auto& done = fake::MessageBoxes()[0];
   EXPECT_EQ(done.text, "Vorn Development Tools have been uninstalled.");
@@ -229,7 +241,7 @@ TEST_F(WorkerTest, CleanUninstallShowsCompletionAndSchedulesSelfRemoval) {
   EXPECT_EQ(cmd->show, platform::kSwHide);
   EXPECT_EQ(cmd->mask, 0x540u);
   EXPECT_EQ(cmd->owner, nullptr);
-  EXPECT_TRUE(box_.Exists(Companion()));  // staged companion stays on this branch
+  EXPECT_TRUE(box_->Exists(Companion()));  // staged companion stays on this branch
   EXPECT_EQ(fake::OpenHandleCount(), 0u);
 }
 
@@ -250,7 +262,7 @@ TEST_F(WorkerTest, HandOffToTheCompanion) {
        .completion = true},
   };
   for (const Case& c : kCases) {
-    SetUp();
+    Fresh();
     WriteList("bin\\app.exe\nHKCU:Software\\Vorn\n");
     fake::SetLaunchHandler([&](const fake::ProcessLaunch&) { return c.companionExit; });
     std::optional<fake::ScopedFailAlways> waits;
@@ -264,8 +276,8 @@ TEST_F(WorkerTest, HandOffToTheCompanion) {
     EXPECT_EQ(companion->show, platform::kSwHide) << c.label;
     EXPECT_EQ(companion->mask, 0x540u) << c.label;
     EXPECT_EQ(fake::CallCount(Op::WaitForSingleObject), c.waitsFail ? 2u : 1u) << c.label;
-    EXPECT_FALSE(box_.Exists(Companion())) << c.label;
-    EXPECT_TRUE(box_.Exists(dir_ + "\\install.lst")) << c.label;  // no final pass here
+    EXPECT_FALSE(box_->Exists(Companion())) << c.label;
+    EXPECT_TRUE(box_->Exists(dir_ + "\\install.lst")) << c.label;  // no final pass here
     EXPECT_EQ(Completed(), c.completion) << c.label;
     EXPECT_EQ(fake::MessageBoxes().size(), c.completion ? 1u : 0u) << c.label;
     EXPECT_NE(LaunchOf("CMD.EXE"), nullptr) << c.label;
@@ -280,28 +292,28 @@ TEST_F(WorkerTest, CompanionThatCannotStartFallsBackToTheFinalPass) {
   ASSERT_EQ(fake::MessageBoxes().size(), 1u);
   EXPECT_EQ(fake::MessageBoxes()[0].text, "Failed to uninstall Vorn Development Tools");
   EXPECT_EQ(fake::MessageBoxes()[0].caption, kFailed);
-  EXPECT_TRUE(box_.Exists(Companion()));
+  EXPECT_TRUE(box_->Exists(Companion()));
   EXPECT_NE(LaunchOf("CMD.EXE"), nullptr);
 }
 
 TEST_F(WorkerTest, FailedFinalPassReportsAndStillRemovesItself) {
-  box_.MakeFile(dir_ + "\\locked.dll", "", platform::kFileAttributeReadonly);
+  box_->MakeFile(dir_ + "\\locked.dll", "", platform::kFileAttributeReadonly);
   WriteList("locked.dll\n");
   EXPECT_EQ(Run(), 2);
   ASSERT_EQ(fake::MessageBoxes().size(), 1u);
   EXPECT_EQ(fake::MessageBoxes()[0].text, "Failed to delete file '" + dir_ + "\\locked.dll'");
   EXPECT_FALSE(Completed());
-  EXPECT_TRUE(box_.Exists(dir_ + "\\install.lst"));
+  EXPECT_TRUE(box_->Exists(dir_ + "\\install.lst"));
   EXPECT_NE(LaunchOf("CMD.EXE"), nullptr);
   // Both passes met the file: 101 attempts each.
   EXPECT_EQ(fake::CallCount(Op::DeleteFileW), 202u);
 }
 
 TEST_F(WorkerTest, FolderWithUserFilesStaysWithoutAMessage) {
-  box_.MakeFile(dir_ + "\\mine.txt", "keep");
+  box_->MakeFile(dir_ + "\\mine.txt", "keep");
   WriteList("bin\\app.exe\n");
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(box_.ReadFile(dir_ + "\\mine.txt"), "keep");
+  EXPECT_EQ(box_->ReadFile(dir_ + "\\mine.txt"), "keep");
   EXPECT_TRUE(Completed());
 }
 

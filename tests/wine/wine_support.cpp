@@ -1,19 +1,271 @@
 #include "tests/wine/wine_support.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstdlib>
 
+#include "utils/text.h"
+
 namespace vorn_test {
 
-std::wstring UninstallerPath() {
-  const char* unix = std::getenv("VORN_UNINSTALL_EXE");
+namespace {
+
+std::wstring FromUnixEnv(const char* name) {
+  const char* unix = std::getenv(name);
   if (unix == nullptr || *unix == 0) return {};
-  std::wstring path = L"Z:";
-  for (const char* p = unix; *p != 0; ++p) path.push_back(static_cast<wchar_t>(*p));
+  std::wstring path = L"Z:" + Wide(unix);
   std::replace(path.begin(), path.end(), L'/', L'\\');
   return path;
+}
+
+void Walk(const std::wstring& folder, const std::string& prefix, std::vector<std::string>& out) {
+  WIN32_FIND_DATAW data;
+  HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const bool dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const std::string path = prefix + Narrow(name) + (dir ? "\\" : "");
+    out.push_back(path);
+    if (dir && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      Walk(folder + L"\\" + name, path, out);
+    }
+  } while (::FindNextFileW(h, &data));
+  ::FindClose(h);
+}
+
+// The environment block of this process with extra variables set.
+std::wstring EnvironmentWith(const std::map<std::string, std::string>& extra) {
+  std::map<std::wstring, std::wstring> vars;
+  wchar_t* block = ::GetEnvironmentStringsW();
+  for (const wchar_t* p = block; *p != 0; p += wcslen(p) + 1) {
+    std::wstring entry = p;
+    const auto eq = entry.find(L'=', 1);
+    if (eq == std::wstring::npos) continue;
+    vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  ::FreeEnvironmentStringsW(block);
+  for (const auto& [name, value] : extra) vars[Wide(name)] = Wide(value);
+  std::wstring out;
+  for (const auto& [name, value] : vars) out += name + L"=" + value + L'\0';
+  out += L'\0';
+  return out;
+}
+
+}  // namespace
+
+std::wstring UninstallerPath() { return FromUnixEnv("VORN_UNINSTALL_EXE"); }
+std::wstring CompanionPath() { return FromUnixEnv("VORN_COMPANION_EXE"); }
+
+std::wstring Wide(const std::string& utf8) {
+  const std::u16string w = VnUtils::Utf8ToUtf16(utf8);
+  return std::wstring(w.begin(), w.end());
+}
+
+std::string Narrow(const std::wstring& wide) {
+  return VnUtils::Utf16ToUtf8(
+      std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+}
+
+bool WriteFileText(const std::wstring& path, const std::string& content) {
+  MakeDirs(path.substr(0, path.find_last_of(L'\\')));
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok =
+      ::WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  ::CloseHandle(h);
+  return ok && written == content.size();
+}
+
+std::optional<std::string> ReadFileText(const std::wstring& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+  ::CloseHandle(h);
+  return out;
+}
+
+bool PathExists(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void MakeDirs(const std::wstring& folder) {
+  for (std::size_t i = 3; i <= folder.size(); ++i) {
+    if (i == folder.size() || folder[i] == L'\\') {
+      ::CreateDirectoryW(folder.substr(0, i).c_str(), nullptr);
+    }
+  }
+}
+
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW data;
+  HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        ::RemoveDirectoryW(path.c_str());
+      } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+      } else {
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(path.c_str());
+      }
+    } while (::FindNextFileW(h, &data));
+    ::FindClose(h);
+  }
+  ::RemoveDirectoryW(folder.c_str());
+}
+
+std::vector<std::string> ListTree(const std::wstring& folder) {
+  std::vector<std::string> out;
+  Walk(folder, "", out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+ProgramRun::ProgramRun(const std::wstring& exe, const std::map<std::string, std::string>& extra) {
+  job_ = ::CreateJobObjectW(nullptr, nullptr);
+  port_ = ::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
+  JOBOBJECT_ASSOCIATE_COMPLETION_PORT link{};
+  link.CompletionKey = job_;
+  link.CompletionPort = port_;
+  ::SetInformationJobObject(job_, JobObjectAssociateCompletionPortInformation, &link, sizeof link);
+
+  std::wstring environment = EnvironmentWith(extra);
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr,
+                        &si, &pi)) {
+    return;
+  }
+  ::AssignProcessToJobObject(job_, pi.hProcess);
+  ::ResumeThread(pi.hThread);
+  ::CloseHandle(pi.hThread);
+  process_ = pi.hProcess;
+}
+
+ProgramRun::~ProgramRun() {
+  for (HANDLE h : children_) ::CloseHandle(h);
+  if (process_ != nullptr) ::CloseHandle(process_);
+  if (port_ != nullptr) ::CloseHandle(port_);
+  if (job_ != nullptr) ::CloseHandle(job_);
+}
+
+std::optional<DWORD> ProgramRun::WaitExit(DWORD milliseconds) {
+  return WaitExitOf(process_, milliseconds);
+}
+
+std::optional<DWORD> ProgramRun::WaitExitOf(HANDLE process, DWORD milliseconds) {
+  if (process == nullptr || ::WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0) {
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(process, &code)) return std::nullopt;
+  return code;
+}
+
+std::wstring ProgramRun::ImagePath(HANDLE process) {
+  wchar_t buffer[MAX_PATH * 4];
+  DWORD size = static_cast<DWORD>(std::size(buffer));
+  if (!::QueryFullProcessImageNameW(process, 0, buffer, &size)) return {};
+  return std::wstring(buffer, size);
+}
+
+HANDLE ProgramRun::WaitForProcess(const std::wstring& folder, const std::wstring& name,
+                                  DWORD milliseconds) {
+  auto lower = [](std::wstring text) {
+    std::transform(text.begin(), text.end(), text.begin(), ::towlower);
+    return text;
+  };
+  const std::wstring wantedFolder = lower(folder + L"\\");
+  const std::wstring wantedName = lower(L"\\" + name);
+  const DWORD deadline = ::GetTickCount() + milliseconds;
+  for (;;) {
+    const DWORD now = ::GetTickCount();
+    if (static_cast<LONG>(deadline - now) <= 0) return nullptr;
+    DWORD message = 0;
+    ULONG_PTR key = 0;
+    LPOVERLAPPED detail = nullptr;
+    if (!::GetQueuedCompletionStatus(port_, &message, &key, &detail, deadline - now)) continue;
+    if (message != JOB_OBJECT_MSG_NEW_PROCESS) continue;
+    const auto pid = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(detail));
+    HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) continue;
+    const std::wstring image = lower(ImagePath(process));
+    if (image.starts_with(wantedFolder) && image.ends_with(wantedName)) {
+      children_.push_back(process);
+      return process;
+    }
+    ::CloseHandle(process);
+  }
+}
+
+std::optional<Box> WaitForBox(const std::string& caption, DWORD milliseconds) {
+  const std::wstring wideCaption = Wide(caption);
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    if (HWND window = ::FindWindowW(L"#32770", wideCaption.c_str())) {
+      wchar_t text[2048] = {};
+      // The box's message is the static control with id 0xFFFF; it may be
+      // filled a moment after the window appears.
+      for (int i = 0; i < 50 && ::GetDlgItemTextW(window, 0xFFFF, text, 2048) == 0; ++i) {
+        ::Sleep(20);
+      }
+      return Box{window, caption, Narrow(text)};
+    }
+    if (::GetTickCount() - start >= milliseconds) return std::nullopt;
+    ::Sleep(50);
+  }
+}
+
+bool Press(const Box& box, int button) {
+  HWND control = ::GetDlgItem(box.window, button);
+  ::PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(control));
+  for (int i = 0; i < 200; ++i) {
+    if (!::IsWindow(box.window)) return true;
+    ::Sleep(25);
+  }
+  return false;
+}
+
+bool Screenshot(const std::string& unixPngPath) {
+  // Wine starts Unix programs given by their path.
+  std::wstring command = L"/usr/bin/import -window root \"" + Wide(unixPngPath) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+    return false;
+  }
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  // The Unix program's handle does not tell when it ends: wait for the file.
+  const std::wstring windowsPath = L"Z:" + Wide(unixPngPath);
+  for (int i = 0; i < 100; ++i) {
+    ::Sleep(100);
+    std::wstring p = windowsPath;
+    std::replace(p.begin(), p.end(), L'/', L'\\');
+    if (PathExists(p)) {
+      ::Sleep(300);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace vorn_test

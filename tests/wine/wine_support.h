@@ -1,12 +1,73 @@
-// Helpers for the tests that only run under Wine.
+// Helpers for the tests that only run under Wine: the built programs, a
+// sample installation, and a user at the keyboard (message boxes found by
+// caption, read and answered).
 #pragma once
 
+#include <windows.h>
+
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vorn_test {
 
-// The built uninstaller, from VORN_UNINSTALL_EXE (a Unix path, reached
-// through Wine's Z: drive); empty when unset.
+// The built programs, from VORN_UNINSTALL_EXE and VORN_COMPANION_EXE (Unix
+// paths, reached through Wine's Z: drive); empty when unset.
 std::wstring UninstallerPath();
+std::wstring CompanionPath();
+
+std::wstring Wide(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+
+bool WriteFileText(const std::wstring& path, const std::string& content);
+std::optional<std::string> ReadFileText(const std::wstring& path);
+bool PathExists(const std::wstring& path);
+void MakeDirs(const std::wstring& folder);
+void RemoveTree(const std::wstring& folder);
+// Every entry below folder, relative, sorted; folders end in "\".
+std::vector<std::string> ListTree(const std::wstring& folder);
+
+// A message box on screen.
+struct Box {
+  HWND window = nullptr;
+  std::string caption;
+  std::string text;
+};
+
+// A program started the way a user would, inside a job so that the programs
+// it starts in turn can be followed too.
+class ProgramRun {
+ public:
+  // Starts exe with the environment of this process plus extra (NAME=value).
+  ProgramRun(const std::wstring& exe, const std::map<std::string, std::string>& extra);
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  [[nodiscard]] bool Started() const { return process_ != nullptr; }
+  // Waits for the started program; its exit code, or nothing on time-out.
+  std::optional<DWORD> WaitExit(DWORD milliseconds);
+
+  // The next process started inside the job whose image lies below folder
+  // and is named name; kept open so its exit code can be read after it ends.
+  HANDLE WaitForProcess(const std::wstring& folder, const std::wstring& name,
+                        DWORD milliseconds);
+  static std::optional<DWORD> WaitExitOf(HANDLE process, DWORD milliseconds);
+  static std::wstring ImagePath(HANDLE process);
+
+ private:
+  HANDLE job_ = nullptr;
+  HANDLE port_ = nullptr;
+  HANDLE process_ = nullptr;
+  std::vector<HANDLE> children_;
+};
+
+// Waits for a box with this caption; nullopt on time-out.
+std::optional<Box> WaitForBox(const std::string& caption, DWORD milliseconds);
+// Clicks a button of a box (IDYES, IDNO, IDOK) and waits for it to close.
+bool Press(const Box& box, int button);
+// Saves the screen as a PNG through the Unix side (demo only); false if it cannot.
+bool Screenshot(const std::string& unixPngPath);
 
 }  // namespace vorn_test
