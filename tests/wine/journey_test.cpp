@@ -126,11 +126,9 @@ class JourneyTest : public ::testing::Test {
   // contents, a key, a user PATH entry and a variable; and beside it what no
   // list names: a user's notes, a configuration file, a neighbour's folder.
   void LayOut(bool keyWithSubkey = false) {
-    ASSERT_TRUE(::CopyFileW(UninstallerPath().c_str(), (app_ + L"\\bin\\VornUninstall.exe").c_str(),
-                            FALSE) ||
-                (MakeDirs(app_ + L"\\bin"),
-                 ::CopyFileW(UninstallerPath().c_str(),
-                             (app_ + L"\\bin\\VornUninstall.exe").c_str(), FALSE)));
+    MakeDirs(app_ + L"\\bin");
+    ASSERT_TRUE(
+        ::CopyFileW(UninstallerPath().c_str(), (app_ + L"\\bin\\VornUninstall.exe").c_str(), FALSE));
     ASSERT_TRUE(::CopyFileW(CompanionPath().c_str(),
                             (app_ + L"\\bin\\VornInstallElevated.exe").c_str(), FALSE));
     for (const wchar_t* file : {L"bin\\vorn.exe", L"lib\\core.dll", L"lib\\plugins\\a.dll",
