@@ -26,11 +26,17 @@ struct InstallLine {
 // order above; the rest may be empty.
 InstallLine ParseInstallLine(std::string_view line);
 
-// Resolves a path line against the installation folder: absolute lines
-// (drive letter form, or a leading separator, which takes the folder's drive)
-// stand as written; relative ones are appended to the folder component by
-// component ("." dropped, ".." steps back but never over the drive). Every
-// "/" becomes "\". A result ending in "\" names a directory.
+// Resolves a path line against the installation folder.
+// Absolute lines (second character ':', or a leading separator) stand as
+// written, slashes included; one with a leading separator is put on the
+// folder's drive when the folder begins with "X:".
+// Relative lines go after the folder (and a "\" unless it ends in one):
+// each component before a separator is resolved ("." dropped, ".." takes
+// the last component back unless that is "..", never the folder's drive;
+// any other, empty included, appended with "\"), the text after the last
+// separator is appended as it is, and every "/" of the result becomes "\".
+// A result ending in "\" names a directory, so a relative line ending in
+// either separator does, an absolute one only when it ends in "\".
 std::string ResolveInstallPath(std::string_view installDir, std::string_view pathLine);
 
 inline bool NamesDirectory(std::string_view resolved) {

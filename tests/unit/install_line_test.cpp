@@ -1,0 +1,156 @@
+// The grammar of an install.lst line and the resolution of its paths.
+#include "utils/install_line.h"
+
+#include <gtest/gtest.h>
+
+namespace VnUtils {
+namespace {
+
+TEST(ParseInstallLine, Table) {
+  struct Case {
+    const char* line;
+    bool user;
+    LineKind kind;
+    const char* rest;
+  };
+  const Case kCases[] = {
+      {.line = "PATH:C:\\Vorn\\bin",
+       .user = false,
+       .kind = LineKind::MachinePath,
+       .rest = "C:\\Vorn\\bin"},
+      {.line = "USERPATH:C:\\Vorn\\bin",
+       .user = false,
+       .kind = LineKind::UserPath,
+       .rest = "C:\\Vorn\\bin"},
+      {.line = "HKLM:SOFTWARE\\Vorn",
+       .user = false,
+       .kind = LineKind::MachineKey,
+       .rest = "SOFTWARE\\Vorn"},
+      {.line = "HKCU:Software\\Vorn",
+       .user = false,
+       .kind = LineKind::UserKey,
+       .rest = "Software\\Vorn"},
+      {.line = "ENV:VORN_HOME",
+       .user = false,
+       .kind = LineKind::MachineVariable,
+       .rest = "VORN_HOME"},
+      {.line = "USERENV:VORN_HOME",
+       .user = false,
+       .kind = LineKind::UserVariable,
+       .rest = "VORN_HOME"},
+      {.line = "bin\\vorn.exe",
+       .user = false,
+       .kind = LineKind::FileOrDirectory,
+       .rest = "bin\\vorn.exe"},
+      {.line = "", .user = false, .kind = LineKind::FileOrDirectory, .rest = ""},
+      // Only the first prefix at the very start counts; the rest is as written.
+      {.line = "PATH:HKLM:x", .user = false, .kind = LineKind::MachinePath, .rest = "HKLM:x"},
+      {.line = "HKLM:", .user = false, .kind = LineKind::MachineKey, .rest = ""},
+      {.line = "PATH:", .user = false, .kind = LineKind::MachinePath, .rest = ""},
+      {.line = "PATH", .user = false, .kind = LineKind::FileOrDirectory, .rest = "PATH"},
+      // Case-sensitive, and no leading space allowed.
+      {.line = "path:C:\\x",
+       .user = false,
+       .kind = LineKind::FileOrDirectory,
+       .rest = "path:C:\\x"},
+      {.line = "Hklm:x", .user = false, .kind = LineKind::FileOrDirectory, .rest = "Hklm:x"},
+      {.line = " HKLM:x", .user = false, .kind = LineKind::FileOrDirectory, .rest = " HKLM:x"},
+      // User entries: the rest follows the same grammar, the prefix goes once.
+      {.line = "__user/HKCU:Software\\Vorn",
+       .user = true,
+       .kind = LineKind::UserKey,
+       .rest = "Software\\Vorn"},
+      {.line = "__user/USERENV:X", .user = true, .kind = LineKind::UserVariable, .rest = "X"},
+      {.line = "__user/bin\\a.txt",
+       .user = true,
+       .kind = LineKind::FileOrDirectory,
+       .rest = "bin\\a.txt"},
+      {.line = "__user/", .user = true, .kind = LineKind::FileOrDirectory, .rest = ""},
+      {.line = "__user/__user/HKCU:x",
+       .user = true,
+       .kind = LineKind::FileOrDirectory,
+       .rest = "__user/HKCU:x"},
+      {.line = "__USER/HKCU:x",
+       .user = false,
+       .kind = LineKind::FileOrDirectory,
+       .rest = "__USER/HKCU:x"},
+      {.line = "__user\\HKCU:x",
+       .user = false,
+       .kind = LineKind::FileOrDirectory,
+       .rest = "__user\\HKCU:x"},
+      {.line = "HKCU:__user/x", .user = false, .kind = LineKind::UserKey, .rest = "__user/x"},
+  };
+  for (const Case& c : kCases) {
+    const InstallLine parsed = ParseInstallLine(c.line);
+    EXPECT_EQ(parsed.user, c.user) << c.line;
+    EXPECT_EQ(parsed.kind, c.kind) << c.line;
+    EXPECT_EQ(parsed.rest, c.rest) << c.line;
+  }
+}
+
+TEST(ResolveInstallPath, Table) {
+  struct Case {
+    const char* folder;
+    const char* line;
+    const char* resolved;
+  };
+  const Case kCases[] = {
+      // Relative lines.
+      {.folder = "C:\\Vorn", .line = "bin\\vorn.exe", .resolved = "C:\\Vorn\\bin\\vorn.exe"},
+      {.folder = "C:\\Vorn", .line = "bin\\", .resolved = "C:\\Vorn\\bin\\"},
+      {.folder = "C:\\Vorn", .line = "bin/", .resolved = "C:\\Vorn\\bin\\"},
+      {.folder = "C:\\Vorn", .line = "", .resolved = "C:\\Vorn\\"},
+      {.folder = "C:\\Vorn", .line = "   ", .resolved = "C:\\Vorn\\   "},
+      {.folder = "C:\\Vorn\\", .line = "bin\\a", .resolved = "C:\\Vorn\\bin\\a"},
+      {.folder = "C:/Vorn/", .line = "bin/a", .resolved = "C:\\Vorn\\bin\\a"},
+      {.folder = "C:\\Vorn", .line = "share/doc/a.txt", .resolved = "C:\\Vorn\\share\\doc\\a.txt"},
+      {.folder = "C:\\Vorn", .line = ".\\bin\\.\\a", .resolved = "C:\\Vorn\\bin\\a"},
+      {.folder = "C:\\Vorn", .line = "bin\\\\a", .resolved = "C:\\Vorn\\bin\\\\a"},
+      // "..": steps back over the folder too, never over its drive.
+      {.folder = "C:\\Vorn", .line = "bin\\..\\a", .resolved = "C:\\Vorn\\a"},
+      {.folder = "C:\\Tools\\Vorn", .line = "..\\other\\a", .resolved = "C:\\Tools\\other\\a"},
+      {.folder = "C:\\Tools\\Vorn", .line = "..\\..\\a", .resolved = "C:\\a"},
+      {.folder = "C:\\Vorn", .line = "..\\..\\..\\a", .resolved = "C:\\a"},
+      {.folder = "C:\\Vorn\\", .line = "..\\a", .resolved = "C:\\a"},
+      {.folder = "C:\\Vorn", .line = "bin\\\\..\\a", .resolved = "C:\\Vorn\\bin\\a"},
+      {.folder = "C:Vorn", .line = "..\\a", .resolved = "C:a"},
+      {.folder = "Vorn", .line = "..\\..\\a", .resolved = "..\\a"},
+      {.folder = "Vorn", .line = "..\\..\\..\\a", .resolved = "..\\..\\a"},
+      // After the last separator nothing is resolved.
+      {.folder = "C:\\Vorn", .line = "bin\\..", .resolved = "C:\\Vorn\\bin\\.."},
+      {.folder = "C:\\Vorn", .line = "..", .resolved = "C:\\Vorn\\.."},
+      // Absolute lines stand as written (slashes too), a rooted one on the folder's drive.
+      {.folder = "C:\\Vorn", .line = "D:\\data\\a.txt", .resolved = "D:\\data\\a.txt"},
+      {.folder = "C:\\Vorn", .line = "D:a.txt", .resolved = "D:a.txt"},
+      {.folder = "C:\\Vorn", .line = "D:/data/", .resolved = "D:/data/"},
+      {.folder = "C:\\Vorn", .line = "D:\\x\\..\\y", .resolved = "D:\\x\\..\\y"},
+      {.folder = "C:\\Vorn", .line = "\\data\\a.txt", .resolved = "C:\\data\\a.txt"},
+      {.folder = "C:\\Vorn", .line = "/data/a.txt", .resolved = "C:/data/a.txt"},
+      {.folder = "\\\\server\\share\\Vorn", .line = "\\data", .resolved = "\\data"},
+      {.folder = "\\\\server\\share\\Vorn",
+       .line = "bin\\a",
+       .resolved = "\\\\server\\share\\Vorn\\bin\\a"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(ResolveInstallPath(c.folder, c.line), c.resolved) << c.folder << " + " << c.line;
+  }
+}
+
+TEST(ResolveInstallPath, WhatNamesADirectory) {
+  struct Case {
+    const char* line;
+    bool directory;
+  };
+  const Case kCases[] = {
+      {.line = "bin\\", .directory = true},     {.line = "bin/", .directory = true},
+      {.line = "", .directory = true},          {.line = "bin", .directory = false},
+      {.line = "D:\\bin\\", .directory = true}, {.line = "D:/bin/", .directory = false},
+      {.line = "\\bin\\", .directory = true},   {.line = "bin\\.", .directory = false},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(NamesDirectory(ResolveInstallPath("C:\\Vorn", c.line)), c.directory) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace VnUtils

@@ -1,0 +1,91 @@
+// Pruning empty folders, the configuration-file test, and deleting a tree.
+#include "utils/folder_listing.h"
+#include "utils/text.h"
+#include "utils/utils.h"
+
+namespace VnUtils {
+
+namespace {
+
+using Kind = FolderListing::Kind;
+
+// A file whose path ends in ".toml", ASCII letters in any case.
+bool IsConfigurationFile(std::string_view path) {
+  constexpr std::string_view kSuffix = ".toml";
+  return path.size() >= kSuffix.size() &&
+         EqualsIgnoreAsciiCase(path.substr(path.size() - kSuffix.size()), kSuffix);
+}
+
+bool RemoveDirectory(std::string_view path) {
+  return platform::RemoveDirectoryW(Utf8ToUtf16(path).c_str()) != 0;
+}
+
+bool IsGone(platform::DWORD code) {
+  return code == platform::kErrorFileNotFound || code == platform::kErrorPathNotFound;
+}
+
+}  // namespace
+
+void Utils::RemoveEmptyDirectories(std::string_view folder, bool removeFolder) {
+  FolderListing subfolders(folder, Kind::Subfolders);
+  while (auto entry = subfolders.Next()) {
+    // A link is removed as an entry and never entered: what it points at is
+    // not ours. RemoveDirectoryW on a link leaves the target alone.
+    if (entry->IsLink()) {
+      RemoveDirectory(entry->path);
+    } else {
+      RemoveEmptyDirectories(entry->path, true);
+    }
+  }
+  // Fails unless empty by now (or in use, or refused): all of that is fine.
+  if (removeFolder) RemoveDirectory(folder);
+}
+
+bool Utils::HasNonTomlFiles(std::string_view folder) {
+  FolderListing files(folder, Kind::Files);
+  while (auto entry = files.Next()) {
+    if (!IsConfigurationFile(entry->path)) return true;
+  }
+  // Only reading: links are looked into like any folder.
+  FolderListing subfolders(folder, Kind::Subfolders);
+  while (auto entry = subfolders.Next()) {
+    if (HasNonTomlFiles(entry->path)) return true;
+  }
+  return false;
+}
+
+std::expected<void, platform::DWORD> DeleteTree(std::string_view folder) {
+  // "C:" or "" would name the current folder of a drive, never a tree we own.
+  if (folder.size() <= 2) return std::unexpected(platform::kErrorInvalidParameter);
+
+  FolderListing subfolders(folder, Kind::Subfolders);
+  while (auto entry = subfolders.Next()) {
+    if (entry->IsLink()) {
+      RemoveDirectory(entry->path);  // the entry only; whatever the outcome
+      continue;
+    }
+    if (auto done = DeleteTree(entry->path); !done) return done;
+  }
+
+  FolderListing files(folder, Kind::Files);
+  while (auto entry = files.Next()) {
+    const std::u16string path = Utf8ToUtf16(entry->path);
+    // Read-only, hidden and system files refuse deletion; the archive
+    // attribute alone clears them. A file gone meanwhile is done.
+    if (!platform::SetFileAttributesW(path.c_str(), platform::kFileAttributeArchive)) {
+      const platform::DWORD code = platform::GetLastError();
+      if (IsGone(code)) continue;
+      return std::unexpected(code);
+    }
+    if (!platform::DeleteFileW(path.c_str())) {
+      const platform::DWORD code = platform::GetLastError();
+      if (!IsGone(code)) return std::unexpected(code);
+    }
+  }
+
+  // In use or refilled meanwhile: not a failure of the walk.
+  RemoveDirectory(folder);
+  return {};
+}
+
+}  // namespace VnUtils

@@ -1,0 +1,36 @@
+#include "utils/folder_listing.h"
+
+#include "utils/text.h"
+
+namespace VnUtils {
+
+FolderListing::FolderListing(std::string_view folder, Kind kind) : folder_(folder), kind_(kind) {
+  const std::u16string pattern = Utf8ToUtf16(folder_ + "/*");
+  // The directories-only search is a hint that Windows may ignore and Wine
+  // does: files come too, and Next() skips them.
+  const auto op = kind == Kind::Subfolders
+                      ? platform::FINDEX_SEARCH_OPS::FindExSearchLimitToDirectories
+                      : platform::FINDEX_SEARCH_OPS::FindExSearchNameMatch;
+  find_.Reset(platform::FindFirstFileExW(
+      pattern.c_str(), platform::FINDEX_INFO_LEVELS::FindExInfoBasic, &data_, op, nullptr, 0));
+  haveEntry_ = find_.IsValid();
+}
+
+std::optional<FolderEntry> FolderListing::Next() {
+  while (find_.IsValid()) {
+    if (!haveEntry_ && !platform::FindNextFileW(find_.Get(), &data_)) {
+      find_.Reset();  // the end (or a failure, which ends the listing the same way)
+      break;
+    }
+    haveEntry_ = false;
+    const std::u16string_view name(data_.cFileName);
+    const bool directory = (data_.dwFileAttributes & platform::kFileAttributeDirectory) != 0;
+    if (directory != (kind_ == Kind::Subfolders)) continue;
+    if (directory && (name == u"." || name == u"..")) continue;
+    return FolderEntry{.path = folder_ + "\\" + Utf16ToUtf8(name),
+                       .attributes = data_.dwFileAttributes};
+  }
+  return std::nullopt;
+}
+
+}  // namespace VnUtils

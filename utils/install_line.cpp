@@ -1,0 +1,100 @@
+#include "utils/install_line.h"
+
+#include <algorithm>
+
+namespace VnUtils {
+
+namespace {
+
+struct Prefix {
+  std::string_view text;
+  LineKind kind;
+};
+
+// In the order they are tried: "USERPATH:" can never be taken for "PATH:"
+// since matching is at the very start.
+constexpr Prefix kPrefixes[] = {
+    {"PATH:", LineKind::MachinePath},    {"USERPATH:", LineKind::UserPath},
+    {"HKLM:", LineKind::MachineKey},     {"HKCU:", LineKind::UserKey},
+    {"ENV:", LineKind::MachineVariable}, {"USERENV:", LineKind::UserVariable},
+};
+
+constexpr std::string_view kUserPrefix = "__user/";
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool HasDrive(std::string_view text) { return text.size() >= 2 && text[1] == ':'; }
+
+// Takes the last component off result, which is empty, a bare "X:", or ends
+// in a separator.
+void StepBack(std::string& result) {
+  if (result.empty()) {
+    result += "..\\";  // a relative folder climbs above its start
+    return;
+  }
+  if (result.size() == 2 && HasDrive(result)) return;
+  const std::string_view body(result.data(), result.size() - 1);
+  const auto cut = body.find_last_of("\\/");
+  const std::size_t start = cut == std::string_view::npos ? 0 : cut + 1;
+  const std::string_view last = body.substr(start);
+  if (last == "..") {
+    result += "..\\";
+  } else if (start > 0) {
+    result.resize(start);
+  } else if (body.empty() || (body.size() == 2 && HasDrive(body))) {
+    // "\" or "C:\": nothing above the root.
+  } else if (HasDrive(body)) {
+    result.resize(2);  // "C:App\" keeps its drive
+  } else {
+    result.clear();
+  }
+}
+
+}  // namespace
+
+InstallLine ParseInstallLine(std::string_view line) {
+  InstallLine parsed;
+  if (line.starts_with(kUserPrefix)) {
+    parsed.user = true;
+    line.remove_prefix(kUserPrefix.size());
+  }
+  parsed.rest = line;
+  for (const Prefix& prefix : kPrefixes) {
+    if (line.starts_with(prefix.text)) {
+      parsed.kind = prefix.kind;
+      parsed.rest = line.substr(prefix.text.size());
+      break;
+    }
+  }
+  return parsed;
+}
+
+std::string ResolveInstallPath(std::string_view installDir, std::string_view pathLine) {
+  if (HasDrive(pathLine)) return std::string(pathLine);
+  if (!pathLine.empty() && IsSeparator(pathLine[0])) {
+    // Rooted on the installation folder's drive.
+    std::string result = HasDrive(installDir) ? std::string(installDir.substr(0, 2)) : "";
+    result += pathLine;
+    return result;
+  }
+
+  std::string result(installDir);
+  if (result.empty() || !IsSeparator(result.back())) result += '\\';
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < pathLine.size(); ++i) {
+    if (!IsSeparator(pathLine[i])) continue;
+    const std::string_view component = pathLine.substr(start, i - start);
+    if (component == "..") {
+      StepBack(result);
+    } else if (component != ".") {
+      result += component;
+      result += '\\';
+    }
+    start = i + 1;
+  }
+  result += pathLine.substr(start);
+  std::replace(result.begin(), result.end(), '/', '\\');
+  return result;
+}
+
+}  // namespace VnUtils

@@ -1,0 +1,80 @@
+// The staging folder: a fresh "Vorn<hex>" folder in the user's temporary
+// directory, into which the launcher copies the uninstaller.
+#include "utils/staging.h"
+
+#include <array>
+#include <charconv>
+
+#include "platform/unique_handle.h"
+#include "platform/windows.h"
+#include "utils/random.h"
+#include "utils/text.h"
+#include "utils/utils.h"
+
+namespace VnUtils {
+
+namespace {
+
+constexpr int kAttempts = 1000;
+constexpr platform::DWORD kTempPathUnits = 4096;
+
+// Only a folder makes the name taken: a file of that name lets the attempt
+// go on to the creation, which then decides.
+bool FolderExists(const std::u16string& path) {
+  platform::WIN32_FIND_DATAW data{};
+  platform::UniqueFindHandle find(platform::FindFirstFileW(path.c_str(), &data));
+  return find.IsValid() && (data.dwFileAttributes & platform::kFileAttributeDirectory) != 0;
+}
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// CreateDirectoryW, creating missing parents first when it answers that the
+// path was not found. A folder that exists already counts as made: another
+// process may have made it between the test and the creation.
+bool MakeFolder(std::u16string_view path) {
+  const std::u16string text(path);
+  if (platform::CreateDirectoryW(text.c_str(), nullptr)) return true;
+  if (platform::GetLastError() == platform::kErrorAlreadyExists) return true;
+  if (platform::GetLastError() != platform::kErrorPathNotFound) return false;
+
+  std::size_t cut = path.find_last_of(u"\\/");
+  while (cut != std::u16string_view::npos && cut > 0 && IsSeparator(path[cut - 1])) --cut;
+  const std::u16string_view parent =
+      cut == std::u16string_view::npos ? std::u16string_view() : path.substr(0, cut);
+  // Nothing above a drive or a root can be made.
+  if (parent.empty() || (parent.size() == 2 && parent[1] == u':')) return false;
+  if (!MakeFolder(parent)) return false;
+
+  if (platform::CreateDirectoryW(text.c_str(), nullptr)) return true;
+  return platform::GetLastError() == platform::kErrorAlreadyExists;
+}
+
+}  // namespace
+
+std::string StagingFolderName(std::int32_t number) {
+  std::array<char, 16> digits{};
+  // Eight hex digits at most: the draw lies in [0, 2^31).
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), number, 16).ptr;
+  std::string name = "Vorn";
+  for (const char* p = digits.data(); p != end; ++p) name += AsciiUpper(*p);
+  return name;
+}
+
+std::expected<std::string, Failure> Utils::CreateStagingFolder() {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    // Without the temporary directory a relative name would land in the
+    // current folder, which may be the installation folder being emptied.
+    std::array<char16_t, kTempPathUnits> buffer{};
+    const platform::DWORD n = platform::GetTempPathW(kTempPathUnits, buffer.data());
+    if (n == 0 || n >= kTempPathUnits) return std::unexpected(Failure{});
+
+    // Windows ends the temporary path with a backslash; nothing is added.
+    std::u16string path(buffer.data(), n);
+    path += Utf8ToUtf16(StagingFolderName(ProcessRandom::Next()));
+    if (FolderExists(path)) continue;
+    if (MakeFolder(path)) return Utf16ToUtf8(path);
+  }
+  return std::unexpected(Failure{});
+}
+
+}  // namespace VnUtils
