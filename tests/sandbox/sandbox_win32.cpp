@@ -23,7 +23,7 @@ std::string Narrow(std::wstring_view wide) {
                                                   wide.size()));
 }
 
-::HKEY Root(platform::HKEY root) { return static_cast<::HKEY>(root); }
+::HKEY KeyRoot(platform::HKEY root) { return static_cast<::HKEY>(root); }
 
 // Removes a tree, links as entries only, attributes cleared first.
 void RemoveTree(const std::wstring& folder) {
@@ -204,7 +204,7 @@ std::vector<std::string> Sandbox::ListTree() const {
 
 void Sandbox::MakeKey(platform::HKEY root, std::string_view subKey) {
   ::HKEY key = nullptr;
-  if (::RegCreateKeyExA(Root(root), std::string(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+  if (::RegCreateKeyExA(KeyRoot(root), std::string(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                         nullptr, &key, nullptr) == ERROR_SUCCESS) {
     ::RegCloseKey(key);
   }
@@ -212,7 +212,7 @@ void Sandbox::MakeKey(platform::HKEY root, std::string_view subKey) {
 
 bool Sandbox::KeyExists(platform::HKEY root, std::string_view subKey) const {
   ::HKEY key = nullptr;
-  if (::RegOpenKeyExA(Root(root), std::string(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExA(KeyRoot(root), std::string(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
     return false;
   }
   ::RegCloseKey(key);
@@ -222,7 +222,7 @@ bool Sandbox::KeyExists(platform::HKEY root, std::string_view subKey) const {
 void Sandbox::SetValue(platform::HKEY root, std::string_view subKey, std::string_view name,
                        platform::DWORD type, std::vector<std::uint8_t> data) {
   ::HKEY key = nullptr;
-  if (::RegCreateKeyExA(Root(root), std::string(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+  if (::RegCreateKeyExA(KeyRoot(root), std::string(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                         nullptr, &key, nullptr) != ERROR_SUCCESS) {
     return;
   }
@@ -233,7 +233,7 @@ void Sandbox::SetValue(platform::HKEY root, std::string_view subKey, std::string
 std::optional<RegistryValue> Sandbox::GetValue(platform::HKEY root, std::string_view subKey,
                                                std::string_view name) const {
   ::HKEY key = nullptr;
-  if (::RegOpenKeyExA(Root(root), std::string(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExA(KeyRoot(root), std::string(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   DWORD type = 0;
@@ -254,7 +254,7 @@ std::optional<RegistryValue> Sandbox::GetValue(platform::HKEY root, std::string_
 
 void Sandbox::DeleteValue(platform::HKEY root, std::string_view subKey, std::string_view name) {
   ::HKEY key = nullptr;
-  if (::RegOpenKeyExA(Root(root), std::string(subKey).c_str(), 0, KEY_SET_VALUE, &key) !=
+  if (::RegOpenKeyExA(KeyRoot(root), std::string(subKey).c_str(), 0, KEY_SET_VALUE, &key) !=
       ERROR_SUCCESS) {
     return;
   }
