@@ -102,7 +102,9 @@ class Utils {
   // Deletes a machine or user environment variable. Always true on success:
   // the variable is gone, whether this call deleted it or it never existed.
   // FailedToUpdateEnvironment when the key cannot be opened or the deletion
-  // is refused.
+  // is refused. The name is used byte for byte; an empty name (or one holding
+  // a NUL) names no variable and is true at once, so the key's unnamed
+  // default value is never touched.
   static std::expected<bool, Error> DeleteEnvironmentVariable(bool machine, std::string_view name);
 
   // Tells top-level windows that the environment changed. Never fails.

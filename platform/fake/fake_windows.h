@@ -61,6 +61,7 @@ std::string_view OpName(Op op);
 struct Call {
   Op op;
   std::string detail;  // the main argument in UTF-8 (a path, a key, a command line)
+  std::optional<DWORD> bufferSize;  // the size passed in, for calls that fill a buffer
 };
 
 struct MessageBoxRecord {

@@ -122,7 +122,11 @@ LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD /*options*/, REGSAM acce
 LONG RegQueryValueExW(HKEY key, const char16_t* name, DWORD* /*reserved*/, DWORD* type,
                       std::uint8_t* data, DWORD* size) {
   const std::u16string valueName = name == nullptr ? std::u16string() : std::u16string(name);
-  if (auto code = Enter(Op::RegQueryValueExW, Narrow(valueName))) return static_cast<LONG>(*code);
+  const std::optional<DWORD> given =
+      data != nullptr && size != nullptr ? std::optional<DWORD>(*size) : std::nullopt;
+  if (auto code = Enter(Op::RegQueryValueExW, Narrow(valueName), given)) {
+    return static_cast<LONG>(*code);
+  }
   KeyRef ref = Deref(key);
   if (ref.error != 0) return ref.error;
   if (!(ref.access & kKeyQueryValue)) return kErrorAccessDenied;

@@ -146,9 +146,9 @@ Lookup Resolve(std::u16string_view path, bool followLast) {
   return result;
 }
 
-std::optional<DWORD> Enter(Op op, std::string detail) {
+std::optional<DWORD> Enter(Op op, std::string detail, std::optional<DWORD> bufferSize) {
   World& w = TheWorld();
-  w.calls.push_back({op, std::move(detail)});
+  w.calls.push_back({op, std::move(detail), bufferSize});
   ++w.counts[static_cast<std::size_t>(op)];
   for (auto& fault : w.faults) {
     if (fault.op != op) continue;

@@ -66,7 +66,8 @@ struct World {
 World& TheWorld();
 
 // Logs and counts a call; returns the code of an injected failure, if any.
-std::optional<DWORD> Enter(Op op, std::string detail);
+std::optional<DWORD> Enter(Op op, std::string detail,
+                           std::optional<DWORD> bufferSize = std::nullopt);
 
 HANDLE NewHandle(HandleEntry entry);
 HandleEntry* FindHandle(HANDLE h, HandleEntry::Kind kind);
