@@ -150,12 +150,14 @@ std::optional<DWORD> Enter(Op op, std::string detail, std::optional<DWORD> buffe
   World& w = TheWorld();
   w.calls.push_back({op, std::move(detail), bufferSize});
   ++w.counts[static_cast<std::size_t>(op)];
+  // Every fault on op counts this call, whichever of them fires.
+  std::optional<DWORD> injected;
   for (auto& fault : w.faults) {
     if (fault.op != op) continue;
     ++fault.seen;
-    if (fault.nth == 0 || fault.seen == fault.nth) return fault.code;
+    if (!injected && (fault.nth == 0 || fault.seen == fault.nth)) injected = fault.code;
   }
-  return std::nullopt;
+  return injected;
 }
 
 HANDLE NewHandle(HandleEntry entry) {
