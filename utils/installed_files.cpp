@@ -13,6 +13,13 @@ namespace {
 
 constexpr platform::DWORD kBlockSize = 4096;
 
+// The first CR or LF at or after from, or text.size(). A plain loop: the
+// library's find_first_of searches the set once per byte.
+std::size_t FindLineEnd(std::string_view text, std::size_t from) {
+  while (from < text.size() && text[from] != '\r' && text[from] != '\n') ++from;
+  return from;
+}
+
 // Cuts a stream of UTF-8 text into lines. A CR whose LF comes in the next
 // chunk is still one line end, so the CR is remembered across chunks.
 class LineSplitter {
@@ -26,8 +33,8 @@ class LineSplitter {
       if (text[0] == '\n') i = 1;
     }
     while (i < text.size()) {
-      const std::size_t end = text.find_first_of("\r\n", i);
-      if (end == std::string_view::npos) {
+      const std::size_t end = FindLineEnd(text, i);
+      if (end == text.size()) {
         current_.append(text.substr(i));
         return;
       }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <string>
 
 #include "tests/sandbox/sandbox.h"
@@ -97,6 +98,29 @@ std::optional<std::string> UnixPath(const std::wstring& path) {
   return out;
 }
 
+// Wine runs a Unix program given by its path.
+bool RunUnix(std::wstring command) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+    return false;
+  }
+  ::WaitForSingleObject(pi.hProcess, 5000);
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  return true;
+}
+
+// The Unix links each sandbox made. Wine removes such a link neither while
+// its target holds files nor once the target is gone, so they are unlinked
+// from the Unix side.
+std::map<const Sandbox*, std::vector<std::wstring>>& LinksMade() {
+  static std::map<const Sandbox*, std::vector<std::wstring>> links;
+  return links;
+}
+
 }  // namespace
 
 bool IsFakeWorld() { return false; }
@@ -114,6 +138,10 @@ Sandbox::Sandbox() {
 }
 
 Sandbox::~Sandbox() {
+  if (auto it = LinksMade().find(this); it != LinksMade().end()) {
+    for (const std::wstring& link : it->second) RunUnix(L"/bin/rm -f \"" + link + L"\"");
+    LinksMade().erase(it);
+  }
   RemoveTree(Wide(root_));
   ::RegDeleteTreeA(HKEY_CURRENT_USER, keyBase_.c_str());
   ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\VornTests");
@@ -145,20 +173,11 @@ bool Sandbox::MakeDirLink(std::string_view path, std::string_view target) {
   const auto cut = link.find_last_of(L'\\');
   const auto unixParent = UnixPath(link.substr(0, cut));
   if (!unixTarget || !unixParent) return false;
-  // Wine runs a Unix program given by its path; ln makes the link that Wine
-  // then shows as a folder with the reparse-point attribute.
-  std::wstring command = L"/bin/ln -s \"" + Wide(*unixTarget) + L"\" \"" + Wide(*unixParent) +
-                         L"/" + link.substr(cut + 1) + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi)) {
-    return false;
-  }
-  ::WaitForSingleObject(pi.hProcess, 5000);
-  ::CloseHandle(pi.hThread);
-  ::CloseHandle(pi.hProcess);
+  // ln makes the link that Wine then shows as a folder with the
+  // reparse-point attribute.
+  const std::wstring unixLink = Wide(*unixParent) + L"/" + link.substr(cut + 1);
+  if (!RunUnix(L"/bin/ln -s \"" + Wide(*unixTarget) + L"\" \"" + unixLink + L"\"")) return false;
+  LinksMade()[this].push_back(unixLink);
   for (int i = 0; i < 100; ++i) {
     const DWORD a = ::GetFileAttributesW(link.c_str());
     if (a != INVALID_FILE_ATTRIBUTES) return (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
