@@ -98,6 +98,7 @@ inline constexpr int kIdNo = 7;
 
 // Processes and windows.
 inline constexpr DWORD kStartfUseShowWindow = 0x1;
+inline constexpr DWORD kCreateNoWindow = 0x08000000;
 inline constexpr int kSwHide = 0;
 inline constexpr int kSwShowNoActivate = 4;
 inline constexpr unsigned long kSeeMaskNoCloseProcess = 0x40;

@@ -52,7 +52,25 @@ void ScheduleSelfRemoval(std::string_view ownPath, std::string_view ownFolder) {
   auto command = MakeRemovalCommand(ownPath, ownFolder);
   if (!command) return;
   const std::u16string parameters = VnUtils::Utf8ToUtf16(command->parameters);
-  const std::u16string workDir = VnUtils::Utf8ToUtf16(command->workDir.value_or(""));
+  if (command->workDir) {
+    // The shell expands %NAME% in a working directory too (seen under Wine),
+    // so a folder that holds one goes to CreateProcessW, which takes it as
+    // it is.
+    std::u16string commandLine = u"CMD.EXE " + parameters;
+    const std::u16string workDir = VnUtils::Utf8ToUtf16(*command->workDir);
+    platform::STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = platform::kStartfUseShowWindow;
+    startup.wShowWindow = platform::kSwHide;
+    platform::PROCESS_INFORMATION info{};
+    if (platform::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, 0,
+                                 platform::kCreateNoWindow, nullptr, workDir.c_str(), &startup,
+                                 &info)) {
+      platform::UniqueProcessHandle thread(info.hThread);
+      platform::UniqueProcessHandle process(info.hProcess);
+    }
+    return;
+  }
   platform::SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);
   info.fMask =
@@ -60,7 +78,6 @@ void ScheduleSelfRemoval(std::string_view ownPath, std::string_view ownFolder) {
   info.lpVerb = u"Open";
   info.lpFile = u"CMD.EXE";
   info.lpParameters = parameters.c_str();
-  info.lpDirectory = command->workDir ? workDir.c_str() : nullptr;
   info.nShow = platform::kSwHide;
   if (platform::ShellExecuteExW(&info)) {
     platform::UniqueProcessHandle process(info.hProcess);  // closed at once, never waited for

@@ -22,6 +22,8 @@ std::optional<RemovalCommand> MakeRemovalCommand(std::string_view ownPath,
                                                  std::string_view ownFolder);
 
 // Starts the command hidden and does not wait. Failures are ignored.
+// Through the shell as a rule; a command with a working directory is started
+// directly, since the shell would expand a "%" in that directory too.
 void ScheduleSelfRemoval(std::string_view ownPath, std::string_view ownFolder);
 
 }  // namespace VnUninstall

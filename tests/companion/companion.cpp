@@ -41,9 +41,9 @@ void DeleteListedKeys(const std::string& folder) {
     }
     const std::string subKey(line.rest);
     if (subKey.empty()) continue;  // never a whole root
-    ::RegDeleteTreeA(line.kind == VnUtils::LineKind::MachineKey ? HKEY_LOCAL_MACHINE
-                                                                 : HKEY_CURRENT_USER,
-                     subKey.c_str());
+    ::RegDeleteTreeA(
+        line.kind == VnUtils::LineKind::MachineKey ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+        subKey.c_str());
   }
 }
 

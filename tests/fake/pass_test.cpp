@@ -47,7 +47,9 @@ TEST_F(PassTest, ItemsThatAreGoneOrNotEmptyCostOneCallAndNoPause) {
       {.label = "missing file", .line = "gone.dll", .op = Op::DeleteFileW},
       {.label = "file under a missing folder", .line = "gone\\a.dll", .op = Op::DeleteFileW},
       {.label = "missing directory", .line = "gone\\", .op = Op::RemoveDirectoryW},
-      {.label = "directory under a missing folder", .line = "gone\\sub\\", .op = Op::RemoveDirectoryW},
+      {.label = "directory under a missing folder",
+       .line = "gone\\sub\\",
+       .op = Op::RemoveDirectoryW},
       {.label = "directory holding a user file", .line = "kept\\", .op = Op::RemoveDirectoryW},
   };
   for (const Case& c : kCases) {
@@ -138,14 +140,25 @@ TEST_F(PassTest, BroadcastOnlyAtTheEndOfAFinalPassThatChangedTheEnvironment) {
     std::size_t broadcasts;
   };
   const Case kCases[] = {
-      {.label = "variable deleted", .list = "USERENV:VORN_HOME", .firstPass = false, .broadcasts = 1},
-      {.label = "variable already gone", .list = "USERENV:NOT_THERE", .firstPass = false,
+      {.label = "variable deleted",
+       .list = "USERENV:VORN_HOME",
+       .firstPass = false,
        .broadcasts = 1},
-      {.label = "PATH entry not present", .list = "USERPATH:C:\\Nowhere", .firstPass = false,
+      {.label = "variable already gone",
+       .list = "USERENV:NOT_THERE",
+       .firstPass = false,
+       .broadcasts = 1},
+      {.label = "PATH entry not present",
+       .list = "USERPATH:C:\\Nowhere",
+       .firstPass = false,
        .broadcasts = 0},
-      {.label = "PATH entry removed", .list = "USERPATH:C:\\Vorn\\bin", .firstPass = false,
+      {.label = "PATH entry removed",
+       .list = "USERPATH:C:\\Vorn\\bin",
+       .firstPass = false,
        .broadcasts = 1},
-      {.label = "first pass never broadcasts", .list = "USERENV:VORN_HOME", .firstPass = true,
+      {.label = "first pass never broadcasts",
+       .list = "USERENV:VORN_HOME",
+       .firstPass = true,
        .broadcasts = 0},
       {.label = "files only", .list = "a.dll", .firstPass = false, .broadcasts = 0},
   };

@@ -120,14 +120,26 @@ TEST_F(LauncherTest, Failures) {
     bool stagedUninstallerLeft;
   };
   const Case kCases[] = {
-      {.label = "staging folder", .failing = Op::GetTempPathW, .nth = 1,
-       .message = "Failed to create temp directory", .stagedUninstallerLeft = false},
-      {.label = "copy of the uninstaller", .failing = Op::CopyFileW, .nth = 1,
-       .message = "Failed to copy exe to temp directory", .stagedUninstallerLeft = false},
-      {.label = "copy of the companion", .failing = Op::CopyFileW, .nth = 2,
-       .message = "Failed to copy elevated exe to temp directory", .stagedUninstallerLeft = true},
-      {.label = "start of the worker", .failing = Op::CreateProcessW, .nth = 1,
-       .message = "Failed to execute temp exe", .stagedUninstallerLeft = true},
+      {.label = "staging folder",
+       .failing = Op::GetTempPathW,
+       .nth = 1,
+       .message = "Failed to create temp directory",
+       .stagedUninstallerLeft = false},
+      {.label = "copy of the uninstaller",
+       .failing = Op::CopyFileW,
+       .nth = 1,
+       .message = "Failed to copy exe to temp directory",
+       .stagedUninstallerLeft = false},
+      {.label = "copy of the companion",
+       .failing = Op::CopyFileW,
+       .nth = 2,
+       .message = "Failed to copy elevated exe to temp directory",
+       .stagedUninstallerLeft = true},
+      {.label = "start of the worker",
+       .failing = Op::CreateProcessW,
+       .nth = 1,
+       .message = "Failed to execute temp exe",
+       .stagedUninstallerLeft = true},
   };
   for (const Case& c : kCases) {
     Fresh();
@@ -254,11 +266,20 @@ TEST_F(WorkerTest, HandOffToTheCompanion) {
     bool completion;
   };
   const Case kCases[] = {
-      {.label = "companion succeeds", .companionExit = 0, .waitsFail = false, .exitCode = 0,
+      {.label = "companion succeeds",
+       .companionExit = 0,
+       .waitsFail = false,
+       .exitCode = 0,
        .completion = true},
-      {.label = "companion fails", .companionExit = 5, .waitsFail = false, .exitCode = 5,
+      {.label = "companion fails",
+       .companionExit = 5,
+       .waitsFail = false,
+       .exitCode = 5,
        .completion = false},
-      {.label = "no exit code to be had", .companionExit = 5, .waitsFail = true, .exitCode = 0,
+      {.label = "no exit code to be had",
+       .companionExit = 5,
+       .waitsFail = true,
+       .exitCode = 0,
        .completion = true},
   };
   for (const Case& c : kCases) {
@@ -319,9 +340,9 @@ TEST_F(WorkerTest, FolderWithUserFilesStaysWithoutAMessage) {
 
 TEST_F(WorkerTest, StartedFromTheInstallationItselfRemovesThatCopy) {
   WriteList("bin\\app.exe\n");
-  EXPECT_EQ(RunWorker(dir_, dir_ + "\\bin\\VornUninstall.exe",
-                      dir_ + "\\bin\\VornInstallElevated.exe"),
-            0);
+  EXPECT_EQ(
+      RunWorker(dir_, dir_ + "\\bin\\VornUninstall.exe", dir_ + "\\bin\\VornInstallElevated.exe"),
+      0);
   const auto* cmd = LaunchOf("CMD.EXE");
   ASSERT_NE(cmd, nullptr);
   EXPECT_EQ(cmd->parameters, "/D /C ping.exe -n 5 127.0.0.1 & del \"" + dir_ +

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,9 +19,9 @@ class ExecutableTest : public ::testing::Test {
   void SetUp() override {
     path_ = vorn_test::UninstallerPath();
     ASSERT_FALSE(path_.empty()) << "VORN_UNINSTALL_EXE is not set";
-    std::ifstream in(path_, std::ios::binary);
-    ASSERT_TRUE(in) << "cannot open the executable";
-    bytes_.assign(std::istreambuf_iterator<char>(in), {});
+    auto bytes = vorn_test::ReadFileText(path_);
+    ASSERT_TRUE(bytes.has_value()) << "cannot read the executable";
+    bytes_.assign(bytes->begin(), bytes->end());
     ASSERT_GT(bytes_.size(), 1024u);
   }
 
@@ -95,7 +93,7 @@ TEST_F(ExecutableTest, HasNoManifest) {
   ASSERT_NE(image, nullptr);
   int manifests = 0;
   ::EnumResourceNamesW(
-      image, RT_MANIFEST,
+      image, MAKEINTRESOURCEW(24),
       [](HMODULE, LPCWSTR, LPWSTR, LONG_PTR count) -> BOOL {
         ++*reinterpret_cast<int*>(count);
         return TRUE;
@@ -109,7 +107,7 @@ TEST_F(ExecutableTest, IconHasFiveSizesAt32Bits) {
   HMODULE image = ::LoadLibraryExW(path_.c_str(), nullptr,
                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(image, nullptr);
-  HRSRC group = ::FindResourceW(image, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+  HRSRC group = ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));
   ASSERT_NE(group, nullptr);
   const auto* data = static_cast<const BYTE*>(::LockResource(::LoadResource(image, group)));
   ASSERT_NE(data, nullptr);
@@ -129,7 +127,7 @@ TEST_F(ExecutableTest, IconHasFiveSizesAt32Bits) {
     sizes.insert(entry->width == 0 ? 256 : entry->width);
     EXPECT_EQ(entry->width, entry->height);
     EXPECT_EQ(entry->bitCount, 32);
-    EXPECT_NE(::FindResourceW(image, MAKEINTRESOURCEW(entry->id), RT_ICON), nullptr);
+    EXPECT_NE(::FindResourceW(image, MAKEINTRESOURCEW(entry->id), MAKEINTRESOURCEW(3)), nullptr);
   }
   ::FreeLibrary(image);
   EXPECT_EQ(sizes, (std::set<int>{16, 32, 48, 64, 128}));

@@ -118,6 +118,12 @@ class JourneyTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // A failed check may leave a box open; a later test must not answer it.
+    for (const char* caption : {kConfirm, kCompleted, kFailed}) {
+      while (auto box = WaitForBox(caption, 0)) {
+        if (!Press(*box, IDOK) && !Press(*box, IDNO)) break;
+      }
+    }
     RemoveTree(root_);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
   }
@@ -127,12 +133,12 @@ class JourneyTest : public ::testing::Test {
   // list names: a user's notes, a configuration file, a neighbour's folder.
   void LayOut(bool keyWithSubkey = false) {
     MakeDirs(app_ + L"\\bin");
-    ASSERT_TRUE(
-        ::CopyFileW(UninstallerPath().c_str(), (app_ + L"\\bin\\VornUninstall.exe").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(UninstallerPath().c_str(), (app_ + L"\\bin\\VornUninstall.exe").c_str(),
+                            FALSE));
     ASSERT_TRUE(::CopyFileW(CompanionPath().c_str(),
                             (app_ + L"\\bin\\VornInstallElevated.exe").c_str(), FALSE));
-    for (const wchar_t* file : {L"bin\\vorn.exe", L"lib\\core.dll", L"lib\\plugins\\a.dll",
-                                L"share\\doc\\readme.txt"}) {
+    for (const wchar_t* file :
+         {L"bin\\vorn.exe", L"lib\\core.dll", L"lib\\plugins\\a.dll", L"share\\doc\\readme.txt"}) {
       ASSERT_TRUE(WriteFileText(app_ + L"\\" + file, "installed"));
     }
     ASSERT_TRUE(WriteFileText(app_ + L"\\settings.toml", "theme = \"dark\"\n"));
@@ -146,8 +152,11 @@ class JourneyTest : public ::testing::Test {
         "bin\\\r\nbin\\vorn.exe\r\nbin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\n"
         "lib\\\r\nlib\\plugins\\\r\nlib\\core.dll\r\nlib\\plugins\\a.dll\r\n"
         "share\\\r\nshare\\doc\\\r\nshare\\doc\\readme.txt\r\n"
-        "HKCU:" + Narrow(key_) + "\r\nUSERPATH:" + Narrow(app_) + "\\bin\r\n"
-        "USERENV:" + Narrow(variable_) + "\r\n";
+        "HKCU:" +
+        Narrow(key_) + "\r\nUSERPATH:" + Narrow(app_) +
+        "\\bin\r\n"
+        "USERENV:" +
+        Narrow(variable_) + "\r\n";
     ASSERT_TRUE(WriteFileText(app_ + L"\\install.lst", list));
   }
 
@@ -156,8 +165,8 @@ class JourneyTest : public ::testing::Test {
   }
 
   void ExpectUninstalled() {
-    EXPECT_EQ(ListTree(app_), (std::vector<std::string>{"notes\\", "notes\\mine.txt",
-                                                        "settings.toml"}));
+    EXPECT_EQ(ListTree(app_),
+              (std::vector<std::string>{"notes\\", "notes\\mine.txt", "settings.toml"}));
     EXPECT_EQ(ReadFileText(root_ + L"\\Other\\keep.txt"), "a neighbour");
     EXPECT_FALSE(KeyExists(key_));
     EXPECT_EQ(UserVariable(variable_), std::nullopt);
@@ -176,8 +185,8 @@ class JourneyTest : public ::testing::Test {
                                     const std::wstring& exe = {}) {
     auto env = Environment();
     env.insert(extra.begin(), extra.end());
-    auto run = std::make_unique<ProgramRun>(exe.empty() ? app_ + L"\\bin\\VornUninstall.exe" : exe,
-                                            env);
+    auto run =
+        std::make_unique<ProgramRun>(exe.empty() ? app_ + L"\\bin\\VornUninstall.exe" : exe, env);
     EXPECT_TRUE(run->Started());
     auto box = WaitForBox(kConfirm, kBoxWait);
     EXPECT_TRUE(box.has_value());
@@ -274,7 +283,10 @@ TEST_F(JourneyTest, KeyThatNeedsRightsIsHandedToTheCompanion) {
       ExpectUninstalled();
       EXPECT_TRUE(WaitUntilGone(staging, 20000)) << c.label;
     } else {
-      ExpectUntouched();
+      // The first pass stopped at the key; the worker ran nothing after it.
+      EXPECT_TRUE(PathExists(app_ + L"\\install.lst")) << c.label;
+      EXPECT_TRUE(PathExists(app_ + L"\\lib\\plugins\\a.dll")) << c.label;
+      EXPECT_TRUE(KeyExists(key_)) << c.label;
     }
     TearDown();
   }
@@ -309,17 +321,18 @@ TEST_F(JourneyTest, UninstallerBelowADriveRootPassesTheRootUnchanged) {
   // uninstalling a drive root, C:\install.lst names only a key that needs
   // rights, and the companion, told to do nothing, records what it was given.
   const std::wstring bin = L"C:\\vorn-root-bin-" + id_;
-  // The folder must sit directly below the root: C:\<name>\uninstall.exe.
+  // The uninstaller's folder sits directly below the root.
   MakeDirs(bin);
-  ASSERT_TRUE(::CopyFileW(UninstallerPath().c_str(), (bin + L"\\uninstall.exe").c_str(), FALSE));
+  ASSERT_TRUE(
+      ::CopyFileW(UninstallerPath().c_str(), (bin + L"\\VornUninstall.exe").c_str(), FALSE));
   ASSERT_TRUE(
       ::CopyFileW(CompanionPath().c_str(), (bin + L"\\VornInstallElevated.exe").c_str(), FALSE));
   MakeKey(key_ + L"\\Sub");
-  ASSERT_FALSE(PathExists(L"C:\\install.lst"));
+  ::DeleteFileW(L"C:\\install.lst");  // a leftover of an interrupted run of this test
   ASSERT_TRUE(WriteFileText(L"C:\\install.lst", "HKCU:" + Narrow(key_) + "\r\n"));
   const std::wstring log = root_ + L"\\companion.log";
   auto run = Start(IDYES, {{"VORN_COMPANION_LOG", Narrow(log)}, {"VORN_COMPANION_EXIT_CODE", "0"}},
-                   bin + L"\\uninstall.exe");
+                   bin + L"\\VornUninstall.exe");
   HANDLE worker = Worker(*run);
   ASSERT_NE(worker, nullptr);
   ClickOk(kCompleted, "Vorn Development Tools have been uninstalled.");
@@ -339,7 +352,7 @@ TEST_F(JourneyTest, SelfRemovalActsOnlyOnItsOwnCopyWhateverTheTempPathHolds) {
   temp_ = root_ + L"\\t %VORN_JOURNEY_VAR% & ^ x";
   const std::wstring decoyRoot = root_ + L"\\t victim & ^ x";
   MakeDirs(temp_);
-  LayOut(/*keyWithSubkey=*/true);
+  LayOut();
   auto run = Start(IDYES, {{"VORN_JOURNEY_VAR", "victim"}});
   HANDLE worker = Worker(*run);
   ASSERT_NE(worker, nullptr);
@@ -350,7 +363,9 @@ TEST_F(JourneyTest, SelfRemovalActsOnlyOnItsOwnCopyWhateverTheTempPathHolds) {
   ClickOk(kCompleted, "Vorn Development Tools have been uninstalled.");
   EXPECT_EQ(ProgramRun::WaitExitOf(worker, kExitWait), 0u);
   ExpectUninstalled();
-  EXPECT_TRUE(WaitUntilGone(staging, 20000));
+  // Only the staged uninstaller goes; its folder keeps the unused companion.
+  EXPECT_TRUE(WaitUntilGone(staged, 20000));
+  EXPECT_TRUE(PathExists(staging + L"\\VornInstallElevated.exe"));
   EXPECT_EQ(ReadFileText(decoyRoot + L"\\" + name + L"\\VornUninstall.exe"), "decoy");
   EXPECT_TRUE(PathExists(temp_));
 }

@@ -51,8 +51,7 @@ class ProgramRun {
 
   // The next process started inside the job whose image lies below folder
   // and is named name; kept open so its exit code can be read after it ends.
-  HANDLE WaitForProcess(const std::wstring& folder, const std::wstring& name,
-                        DWORD milliseconds);
+  HANDLE WaitForProcess(const std::wstring& folder, const std::wstring& name, DWORD milliseconds);
   static std::optional<DWORD> WaitExitOf(HANDLE process, DWORD milliseconds);
   static std::wstring ImagePath(HANDLE process);
 
