@@ -43,7 +43,8 @@ double Run(std::size_t n, long* peakKb) {
   ResetPeak();
   const auto start = std::chrono::steady_clock::now();
   const bool ok = VnUtils::Utils::UninstallPass(dir, false, false).has_value();
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   *peakKb = PeakKilobytes() - before;
   if (!ok) std::printf("  pass failed\n");
   return seconds;

@@ -86,9 +86,9 @@ int wmain(int argc, wchar_t** argv) {
   MakeDirs(kApp + L"\\bin");
   ::CopyFileW(uninstaller.c_str(), (kApp + L"\\bin\\VornUninstall.exe").c_str(), FALSE);
   ::CopyFileW(companion.c_str(), (kApp + L"\\bin\\VornInstallElevated.exe").c_str(), FALSE);
-  for (const wchar_t* file : {L"bin\\vorn.exe", L"bin\\vornc.exe", L"lib\\vorn-core.dll",
-                              L"lib\\plugins\\lint.dll", L"share\\doc\\README.txt",
-                              L"share\\templates\\hello.vn"}) {
+  for (const wchar_t* file :
+       {L"bin\\vorn.exe", L"bin\\vornc.exe", L"lib\\vorn-core.dll", L"lib\\plugins\\lint.dll",
+        L"share\\doc\\README.txt", L"share\\templates\\hello.vn"}) {
     WriteFileText(kApp + L"\\" + file, "installed by the product's installer");
   }
   WriteFileText(kApp + L"\\settings.toml", "theme = \"dark\"\n");
@@ -103,8 +103,10 @@ int wmain(int argc, wchar_t** argv) {
                 "bin\\VornInstallElevated.exe\r\nlib\\\r\nlib\\plugins\\\r\nlib\\vorn-core.dll\r\n"
                 "lib\\plugins\\lint.dll\r\nshare\\\r\nshare\\doc\\\r\nshare\\doc\\README.txt\r\n"
                 "share\\templates\\\r\nshare\\templates\\hello.vn\r\n"
-                "HKCU:" + Narrow(kKey) + "\r\nUSERPATH:" + Narrow(kApp) + "\\bin\r\n"
-                "USERENV:VORN_HOME\r\n");
+                "HKCU:" +
+                    Narrow(kKey) + "\r\nUSERPATH:" + Narrow(kApp) +
+                    "\\bin\r\n"
+                    "USERENV:VORN_HOME\r\n");
   Show("before");
 
   Say("== the user starts bin\\VornUninstall.exe");
@@ -129,6 +131,7 @@ int wmain(int argc, wchar_t** argv) {
     gone = !PathExists(staged);
     if (!gone) ::Sleep(100);
   }
-  Say(std::string("  staged uninstaller ") + (gone ? "deleted by the hidden command" : "still there"));
+  Say(std::string("  staged uninstaller ") +
+      (gone ? "deleted by the hidden command" : "still there"));
   return workerExit.value_or(1) == 0 && gone ? 0 : 1;
 }
