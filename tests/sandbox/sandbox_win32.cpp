@@ -8,48 +8,14 @@
 #include <string>
 
 #include "tests/sandbox/sandbox.h"
+#include "tests/wine/wine_support.h"
 #include "utils/text.h"
 
 namespace vorn_test {
 
 namespace {
 
-std::wstring Wide(std::string_view utf8) {
-  const std::u16string w = VnUtils::Utf8ToUtf16(utf8);
-  return std::wstring(w.begin(), w.end());
-}
-
-std::string Narrow(std::wstring_view wide) {
-  return VnUtils::Utf16ToUtf8(
-      std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
-}
-
 ::HKEY RegRoot(platform::HKEY root) { return static_cast<::HKEY>(root); }
-
-// Removes a tree, links as entries only, attributes cleared first.
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        ::RemoveDirectoryW(path.c_str());
-        ::DeleteFileW(path.c_str());
-      } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileW(path.c_str());
-      }
-    } while (::FindNextFileW(h, &data));
-    ::FindClose(h);
-  }
-  ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-  ::RemoveDirectoryW(folder.c_str());
-}
 
 void MakeParents(const std::wstring& path) {
   for (std::size_t i = 3; i < path.size(); ++i) {

@@ -55,45 +55,6 @@ class SavedUserVariable {
   std::vector<BYTE> data_;
 };
 
-void SetUserVariable(const std::wstring& name, const std::wstring& value) {
-  HKEY key = nullptr;
-  ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Environment", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                    nullptr);
-  ::RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  ::RegCloseKey(key);
-}
-
-std::optional<std::wstring> UserVariable(const std::wstring& name) {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Environment", 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  wchar_t buffer[4096] = {};
-  DWORD size = sizeof buffer - sizeof(wchar_t);
-  const LONG rc = ::RegQueryValueExW(key, name.c_str(), nullptr, nullptr,
-                                     reinterpret_cast<BYTE*>(buffer), &size);
-  ::RegCloseKey(key);
-  if (rc != ERROR_SUCCESS) return std::nullopt;
-  return std::wstring(buffer);
-}
-
-bool KeyExists(const std::wstring& subKey) {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return false;
-  }
-  ::RegCloseKey(key);
-  return true;
-}
-
-void MakeKey(const std::wstring& subKey) {
-  HKEY key = nullptr;
-  ::RegCreateKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                    nullptr);
-  ::RegCloseKey(key);
-}
-
 bool WaitUntilGone(const std::wstring& path, DWORD milliseconds) {
   for (DWORD waited = 0; waited < milliseconds; waited += 100) {
     if (!PathExists(path)) return true;
@@ -144,7 +105,7 @@ class JourneyTest : public ::testing::Test {
     ASSERT_TRUE(WriteFileText(app_ + L"\\settings.toml", "theme = \"dark\"\n"));
     ASSERT_TRUE(WriteFileText(app_ + L"\\notes\\mine.txt", "the user's own"));
     ASSERT_TRUE(WriteFileText(root_ + L"\\Other\\keep.txt", "a neighbour"));
-    MakeKey(key_ + (keyWithSubkey ? L"\\Sub" : L""));
+    MakeUserKey(key_ + (keyWithSubkey ? L"\\Sub" : L""));
     SetUserVariable(variable_, app_);
     SetUserVariable(L"Path", L"C:\\Other;" + app_ + L"\\bin;C:\\Tail");
 
@@ -168,7 +129,7 @@ class JourneyTest : public ::testing::Test {
     EXPECT_EQ(ListTree(app_),
               (std::vector<std::string>{"notes\\", "notes\\mine.txt", "settings.toml"}));
     EXPECT_EQ(ReadFileText(root_ + L"\\Other\\keep.txt"), "a neighbour");
-    EXPECT_FALSE(KeyExists(key_));
+    EXPECT_FALSE(UserKeyExists(key_));
     EXPECT_EQ(UserVariable(variable_), std::nullopt);
     EXPECT_EQ(UserVariable(L"Path"), L"C:\\Other;C:\\Tail");
   }
@@ -176,7 +137,7 @@ class JourneyTest : public ::testing::Test {
   void ExpectUntouched() {
     EXPECT_TRUE(PathExists(app_ + L"\\install.lst"));
     EXPECT_TRUE(PathExists(app_ + L"\\lib\\plugins\\a.dll"));
-    EXPECT_TRUE(KeyExists(key_));
+    EXPECT_TRUE(UserKeyExists(key_));
     EXPECT_EQ(UserVariable(variable_), app_);
   }
 
@@ -286,7 +247,7 @@ TEST_F(JourneyTest, KeyThatNeedsRightsIsHandedToTheCompanion) {
       // The first pass stopped at the key; the worker ran nothing after it.
       EXPECT_TRUE(PathExists(app_ + L"\\install.lst")) << c.label;
       EXPECT_TRUE(PathExists(app_ + L"\\lib\\plugins\\a.dll")) << c.label;
-      EXPECT_TRUE(KeyExists(key_)) << c.label;
+      EXPECT_TRUE(UserKeyExists(key_)) << c.label;
     }
     TearDown();
   }
@@ -327,7 +288,7 @@ TEST_F(JourneyTest, UninstallerBelowADriveRootPassesTheRootUnchanged) {
       ::CopyFileW(UninstallerPath().c_str(), (bin + L"\\VornUninstall.exe").c_str(), FALSE));
   ASSERT_TRUE(
       ::CopyFileW(CompanionPath().c_str(), (bin + L"\\VornInstallElevated.exe").c_str(), FALSE));
-  MakeKey(key_ + L"\\Sub");
+  MakeUserKey(key_ + L"\\Sub");
   ::DeleteFileW(L"C:\\install.lst");  // a leftover of an interrupted run of this test
   ASSERT_TRUE(WriteFileText(L"C:\\install.lst", "HKCU:" + Narrow(key_) + "\r\n"));
   const std::wstring log = root_ + L"\\companion.log";
@@ -343,7 +304,7 @@ TEST_F(JourneyTest, UninstallerBelowADriveRootPassesTheRootUnchanged) {
   ASSERT_TRUE(logged.has_value());
   EXPECT_NE(logged->find("-uninstall=\"C:\\\"\n"), std::string::npos) << *logged;
   EXPECT_NE(logged->find("folder: C:\\\n"), std::string::npos) << *logged;
-  EXPECT_TRUE(KeyExists(key_));
+  EXPECT_TRUE(UserKeyExists(key_));
 }
 
 TEST_F(JourneyTest, SelfRemovalActsOnlyOnItsOwnCopyWhateverTheTempPathHolds) {

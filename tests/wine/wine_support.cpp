@@ -57,12 +57,12 @@ std::wstring EnvironmentWith(const std::map<std::string, std::string>& extra) {
 std::wstring UninstallerPath() { return FromUnixEnv("VORN_UNINSTALL_EXE"); }
 std::wstring CompanionPath() { return FromUnixEnv("VORN_COMPANION_EXE"); }
 
-std::wstring Wide(const std::string& utf8) {
+std::wstring Wide(std::string_view utf8) {
   const std::u16string w = VnUtils::Utf8ToUtf16(utf8);
   return std::wstring(w.begin(), w.end());
 }
 
-std::string Narrow(const std::wstring& wide) {
+std::string Narrow(std::wstring_view wide) {
   return VnUtils::Utf16ToUtf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
@@ -114,6 +114,7 @@ void RemoveTree(const std::wstring& folder) {
       const std::wstring path = folder + L"\\" + name;
       if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         ::RemoveDirectoryW(path.c_str());
+        ::DeleteFileW(path.c_str());
       } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveTree(path);
       } else {
@@ -123,7 +124,47 @@ void RemoveTree(const std::wstring& folder) {
     } while (::FindNextFileW(h, &data));
     ::FindClose(h);
   }
+  ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
   ::RemoveDirectoryW(folder.c_str());
+}
+
+void SetUserVariable(const std::wstring& name, const std::wstring& value) {
+  HKEY key = nullptr;
+  ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Environment", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
+  ::RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  ::RegCloseKey(key);
+}
+
+std::optional<std::wstring> UserVariable(const std::wstring& name) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Environment", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  wchar_t buffer[4096] = {};
+  DWORD size = sizeof buffer - sizeof(wchar_t);
+  const LONG rc = ::RegQueryValueExW(key, name.c_str(), nullptr, nullptr,
+                                     reinterpret_cast<BYTE*>(buffer), &size);
+  ::RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return std::nullopt;
+  return std::wstring(buffer);
+}
+
+bool UserKeyExists(const std::wstring& subKey) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  ::RegCloseKey(key);
+  return true;
+}
+
+void MakeUserKey(const std::wstring& subKey) {
+  HKEY key = nullptr;
+  ::RegCreateKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
+  ::RegCloseKey(key);
 }
 
 std::vector<std::string> ListTree(const std::wstring& folder) {

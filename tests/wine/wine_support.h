@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn_test {
@@ -17,16 +18,23 @@ namespace vorn_test {
 std::wstring UninstallerPath();
 std::wstring CompanionPath();
 
-std::wstring Wide(const std::string& utf8);
-std::string Narrow(const std::wstring& wide);
+std::wstring Wide(std::string_view utf8);
+std::string Narrow(std::wstring_view wide);
 
 bool WriteFileText(const std::wstring& path, const std::string& content);
 std::optional<std::string> ReadFileText(const std::wstring& path);
 bool PathExists(const std::wstring& path);
 void MakeDirs(const std::wstring& folder);
+// Removes folder and all below it; links go as entries, never entered.
 void RemoveTree(const std::wstring& folder);
 // Every entry below folder, relative, sorted; folders end in "\".
 std::vector<std::string> ListTree(const std::wstring& folder);
+
+// Values of HKCU\Environment and keys below HKCU.
+void SetUserVariable(const std::wstring& name, const std::wstring& value);
+std::optional<std::wstring> UserVariable(const std::wstring& name);
+bool UserKeyExists(const std::wstring& subKey);
+void MakeUserKey(const std::wstring& subKey);
 
 // A message box on screen.
 struct Box {

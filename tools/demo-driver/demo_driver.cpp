@@ -20,32 +20,9 @@ void Say(const std::string& line) {
   std::fflush(stdout);
 }
 
-void SetUserValue(const std::wstring& name, const std::wstring& value) {
-  HKEY key = nullptr;
-  ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Environment", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                    nullptr);
-  ::RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  ::RegCloseKey(key);
-}
-
 std::string UserValue(const std::wstring& name) {
-  wchar_t buffer[4096] = {};
-  DWORD size = sizeof buffer - sizeof(wchar_t);
-  if (::RegGetValueW(HKEY_CURRENT_USER, L"Environment", name.c_str(), RRF_RT_REG_SZ, nullptr,
-                     buffer, &size) != ERROR_SUCCESS) {
-    return "(none)";
-  }
-  return Narrow(buffer);
-}
-
-bool KeyExists(const std::wstring& subKey) {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return false;
-  }
-  ::RegCloseKey(key);
-  return true;
+  const auto value = UserVariable(name);
+  return value ? Narrow(*value) : "(none)";
 }
 
 void Show(const char* title) {
@@ -53,7 +30,7 @@ void Show(const char* title) {
   const auto tree = ListTree(kApp);
   if (tree.empty()) Say("    (installation folder gone)");
   for (const auto& entry : tree) Say("    " + entry);
-  Say("    HKCU\\" + Narrow(kKey) + ": " + (KeyExists(kKey) ? "present" : "gone"));
+  Say("    HKCU\\" + Narrow(kKey) + ": " + (UserKeyExists(kKey) ? "present" : "gone"));
   Say("    user Path: " + UserValue(L"Path"));
   Say("    VORN_HOME: " + UserValue(L"VORN_HOME"));
 }
@@ -92,12 +69,9 @@ int wmain(int argc, wchar_t** argv) {
     WriteFileText(kApp + L"\\" + file, "installed by the product's installer");
   }
   WriteFileText(kApp + L"\\settings.toml", "theme = \"dark\"\n");
-  HKEY key = nullptr;
-  ::RegCreateKeyExW(HKEY_CURRENT_USER, kKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                    nullptr);
-  ::RegCloseKey(key);
-  SetUserValue(L"VORN_HOME", kApp);
-  SetUserValue(L"Path", L"C:\\Tools;" + kApp + L"\\bin");
+  MakeUserKey(kKey);
+  SetUserVariable(L"VORN_HOME", kApp);
+  SetUserVariable(L"Path", L"C:\\Tools;" + kApp + L"\\bin");
   WriteFileText(kApp + L"\\install.lst",
                 "bin\\\r\nbin\\vorn.exe\r\nbin\\vornc.exe\r\nbin\\VornUninstall.exe\r\n"
                 "bin\\VornInstallElevated.exe\r\nlib\\\r\nlib\\plugins\\\r\nlib\\vorn-core.dll\r\n"
