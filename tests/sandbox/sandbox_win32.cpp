@@ -153,16 +153,7 @@ bool Sandbox::MakeDirLink(std::string_view path, std::string_view target) {
 }
 
 std::optional<std::string> Sandbox::ReadFile(std::string_view path) const {
-  HANDLE h = ::CreateFileW(Wide(path).c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  DWORD got = 0;
-  while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
-  ::CloseHandle(h);
-  return out;
+  return ReadFileText(Wide(path));
 }
 
 platform::DWORD Sandbox::Attributes(std::string_view path) const {
