@@ -57,6 +57,12 @@ inline constexpr DWORD kErrorDirectory = 267;
 inline constexpr DWORD kErrorReadFault = 30;
 inline constexpr DWORD kErrorCrc = 23;
 
+// The codes by which Windows says the item, or a folder above it, is not
+// there: for a deletion, "already gone".
+inline constexpr bool IsNotFound(DWORD code) {
+  return code == kErrorFileNotFound || code == kErrorPathNotFound;
+}
+
 // File attributes.
 inline constexpr DWORD kFileAttributeReadonly = 0x1;
 inline constexpr DWORD kFileAttributeHidden = 0x2;

@@ -20,10 +20,6 @@ bool RemoveDirectory(std::string_view path) {
   return platform::RemoveDirectoryW(Utf8ToUtf16(path).c_str()) != 0;
 }
 
-bool IsGone(platform::DWORD code) {
-  return code == platform::kErrorFileNotFound || code == platform::kErrorPathNotFound;
-}
-
 }  // namespace
 
 void Utils::RemoveEmptyDirectories(std::string_view folder, bool removeFolder) {
@@ -74,12 +70,12 @@ std::expected<void, platform::DWORD> DeleteTree(std::string_view folder) {
     // attribute alone clears them. A file gone meanwhile is done.
     if (!platform::SetFileAttributesW(path.c_str(), platform::kFileAttributeArchive)) {
       const platform::DWORD code = platform::GetLastError();
-      if (IsGone(code)) continue;
+      if (platform::IsNotFound(code)) continue;
       return std::unexpected(code);
     }
     if (!platform::DeleteFileW(path.c_str())) {
       const platform::DWORD code = platform::GetLastError();
-      if (!IsGone(code)) return std::unexpected(code);
+      if (!platform::IsNotFound(code)) return std::unexpected(code);
     }
   }
 

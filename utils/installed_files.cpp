@@ -159,7 +159,7 @@ std::expected<void, InstalledFiles::LoadError> InstalledFiles::Load(std::string_
                             platform::kOpenExisting, 0, nullptr));
   if (!file.IsValid()) {
     const platform::DWORD code = platform::GetLastError();
-    if (code == platform::kErrorFileNotFound || code == platform::kErrorPathNotFound) {
+    if (platform::IsNotFound(code)) {
       return std::unexpected(LoadError::NotFound);
     }
     return std::unexpected(LoadError::CannotOpen);

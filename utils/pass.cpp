@@ -31,13 +31,10 @@ bool WithRetries(Attempt attempt, IsDone isDone) {
   }
 }
 
-bool IsGone(platform::DWORD code) {
-  return code == platform::kErrorFileNotFound || code == platform::kErrorPathNotFound;
-}
-
 std::expected<void, Error> DeleteListedFile(const std::string& path) {
   const std::u16string wide = Utf8ToUtf16(path);
-  const bool done = WithRetries([&] { return platform::DeleteFileW(wide.c_str()) != 0; }, IsGone);
+  const bool done =
+      WithRetries([&] { return platform::DeleteFileW(wide.c_str()) != 0; }, platform::IsNotFound);
   if (!done) return std::unexpected(Error::FailedToDeleteFile(path));
   return {};
 }
@@ -46,9 +43,11 @@ std::expected<void, Error> RemoveListedDirectory(const std::string& path) {
   const std::u16string wide = Utf8ToUtf16(path);
   // A directory that still holds something nobody listed (a file the user
   // added) stays, at once and without complaint.
-  const bool done = WithRetries(
-      [&] { return platform::RemoveDirectoryW(wide.c_str()) != 0; },
-      [](platform::DWORD code) { return IsGone(code) || code == platform::kErrorDirNotEmpty; });
+  const bool done =
+      WithRetries([&] { return platform::RemoveDirectoryW(wide.c_str()) != 0; },
+                  [](platform::DWORD code) {
+                    return platform::IsNotFound(code) || code == platform::kErrorDirNotEmpty;
+                  });
   if (!done) return std::unexpected(Error::FailedToRemoveDirectory(path));
   return {};
 }

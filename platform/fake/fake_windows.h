@@ -60,7 +60,7 @@ std::string_view OpName(Op op);
 
 struct Call {
   Op op;
-  std::string detail;  // the main argument in UTF-8 (a path, a key, a command line)
+  std::string detail;               // the main argument in UTF-8 (a path, a key, a command line)
   std::optional<DWORD> bufferSize;  // the size passed in, for calls that fill a buffer
 };
 
@@ -153,6 +153,11 @@ void SetRunningImage(std::u16string_view path, bool running);
 // --- Registry ----------------------------------------------------------------
 RegKey* FindKey(HKEY root, std::string_view subKey);
 RegKey& AddKey(HKEY root, std::string_view subKey);  // with its parents
+// Values by name, in any ASCII case. SetValue creates the key too.
+void SetValue(HKEY root, std::string_view subKey, std::u16string_view name, DWORD type,
+              std::vector<std::uint8_t> data);
+const RegValue* FindValue(HKEY root, std::string_view subKey, std::u16string_view name);
+void EraseValue(HKEY root, std::string_view subKey, std::u16string_view name);
 
 // --- Scripted answers ----------------------------------------------------------
 // Answers of the next message boxes, in order; without one a box returns its

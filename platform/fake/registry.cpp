@@ -96,6 +96,22 @@ RegKey& AddKey(HKEY root, std::string_view subKey) {
   return *key;
 }
 
+void SetValue(HKEY root, std::string_view subKey, std::u16string_view name, DWORD type,
+              std::vector<std::uint8_t> data) {
+  AddKey(root, subKey).values[Upper(name)] = RegValue{std::u16string(name), type, std::move(data)};
+}
+
+const RegValue* FindValue(HKEY root, std::string_view subKey, std::u16string_view name) {
+  const RegKey* key = FindKey(root, subKey);
+  if (key == nullptr) return nullptr;
+  auto it = key->values.find(Upper(name));
+  return it == key->values.end() ? nullptr : &it->second;
+}
+
+void EraseValue(HKEY root, std::string_view subKey, std::u16string_view name) {
+  if (RegKey* key = FindKey(root, subKey)) key->values.erase(Upper(name));
+}
+
 }  // namespace platform::fake
 
 namespace platform {

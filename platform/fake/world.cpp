@@ -210,17 +210,15 @@ World FreshWorld() {
 void Reset() {
   TheWorld() = FreshWorld();
   // The two environment keys exist on every Windows.
-  RegKey& machine =
-      AddKey(kHkeyLocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment");
   const std::u16string path = u"C:\\Windows\\system32;C:\\Windows";
-  RegValue value{.name = u"Path", .type = kRegExpandSz, .data = {}};
+  std::vector<std::uint8_t> data;
   for (char16_t c : path) {
-    value.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    value.data.push_back(static_cast<std::uint8_t>(c >> 8));
+    data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    data.push_back(static_cast<std::uint8_t>(c >> 8));
   }
-  value.data.push_back(0);
-  value.data.push_back(0);
-  machine.values[u"PATH"] = std::move(value);
+  data.insert(data.end(), {0, 0});
+  SetValue(kHkeyLocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+           u"Path", kRegExpandSz, std::move(data));
   AddKey(kHkeyCurrentUser, "Environment");
 }
 

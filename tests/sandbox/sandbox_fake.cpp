@@ -96,30 +96,18 @@ bool Sandbox::KeyExists(platform::HKEY root, std::string_view subKey) const {
 
 void Sandbox::SetValue(platform::HKEY root, std::string_view subKey, std::string_view name,
                        platform::DWORD type, std::vector<std::uint8_t> data) {
-  fake::RegKey& key = fake::AddKey(root, subKey);
-  std::u16string wide = Utf8ToUtf16(name);
-  std::u16string upper = wide;
-  for (auto& c : upper) c = VnUtils::AsciiUpper(c);
-  key.values[upper] = fake::RegValue{wide, type, std::move(data)};
+  fake::SetValue(root, subKey, Utf8ToUtf16(name), type, std::move(data));
 }
 
 std::optional<RegistryValue> Sandbox::GetValue(platform::HKEY root, std::string_view subKey,
                                                std::string_view name) const {
-  const fake::RegKey* key = fake::FindKey(root, subKey);
-  if (key == nullptr) return std::nullopt;
-  std::u16string upper = Utf8ToUtf16(name);
-  for (auto& c : upper) c = VnUtils::AsciiUpper(c);
-  auto it = key->values.find(upper);
-  if (it == key->values.end()) return std::nullopt;
-  return RegistryValue{it->second.type, it->second.data};
+  const fake::RegValue* value = fake::FindValue(root, subKey, Utf8ToUtf16(name));
+  if (value == nullptr) return std::nullopt;
+  return RegistryValue{value->type, value->data};
 }
 
 void Sandbox::DeleteValue(platform::HKEY root, std::string_view subKey, std::string_view name) {
-  fake::RegKey* key = fake::FindKey(root, subKey);
-  if (key == nullptr) return;
-  std::u16string upper = Utf8ToUtf16(name);
-  for (auto& c : upper) c = VnUtils::AsciiUpper(c);
-  key->values.erase(upper);
+  fake::EraseValue(root, subKey, Utf8ToUtf16(name));
 }
 
 }  // namespace vorn_test

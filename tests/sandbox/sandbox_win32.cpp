@@ -17,29 +17,6 @@ namespace {
 
 ::HKEY RegRoot(platform::HKEY root) { return static_cast<::HKEY>(root); }
 
-void MakeParents(const std::wstring& path) {
-  for (std::size_t i = 3; i < path.size(); ++i) {
-    if (path[i] == L'\\') ::CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
-  }
-}
-
-void Walk(const std::wstring& folder, const std::string& prefix, std::vector<std::string>& out) {
-  WIN32_FIND_DATAW data;
-  HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::string path = prefix + Narrow(name);
-    out.push_back(path);
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      Walk(folder + L"\\" + name, path + "\\", out);
-    }
-  } while (::FindNextFileW(h, &data));
-  ::FindClose(h);
-}
-
 class Win32Hold : public OpenHold {
  public:
   explicit Win32Hold(HANDLE h) : handle_(h) {}
@@ -50,34 +27,6 @@ class Win32Hold : public OpenHold {
 };
 
 std::atomic<int> counter{0};
-
-// Wine maps a Windows path to its Unix path; Windows itself has no such call.
-std::optional<std::string> UnixPath(const std::wstring& path) {
-  using Fn = char* (*)(const wchar_t*);
-  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-  if (fn == nullptr) return std::nullopt;
-  char* unix = fn(path.c_str());
-  if (unix == nullptr) return std::nullopt;
-  std::string out = unix;
-  ::HeapFree(::GetProcessHeap(), 0, unix);
-  return out;
-}
-
-// Wine runs a Unix program given by its path.
-bool RunUnix(std::wstring command) {
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi)) {
-    return false;
-  }
-  ::WaitForSingleObject(pi.hProcess, 5000);
-  ::CloseHandle(pi.hThread);
-  ::CloseHandle(pi.hProcess);
-  return true;
-}
 
 // The Unix links each sandbox made. Wine removes such a link neither while
 // its target holds files nor once the target is gone, so they are unlinked
@@ -116,27 +65,18 @@ Sandbox::~Sandbox() {
 void Sandbox::MakeFile(std::string_view path, std::string_view content,
                        platform::DWORD attributes) {
   const std::wstring wide = Wide(path);
-  MakeParents(wide);
-  ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
-  HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  ::WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-  ::CloseHandle(h);
+  ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only one is rewritten too
+  if (!WriteFileText(wide, std::string(content))) return;
   if (attributes != 0) ::SetFileAttributesW(wide.c_str(), attributes);
 }
 
-void Sandbox::MakeDir(std::string_view path) {
-  const std::wstring wide = Wide(path);
-  MakeParents(wide + L"\\");
-}
+void Sandbox::MakeDir(std::string_view path) { MakeDirs(Wide(path)); }
 
 bool Sandbox::MakeDirLink(std::string_view path, std::string_view target) {
   const std::wstring link = Wide(path);
-  MakeParents(link);
-  const auto unixTarget = UnixPath(Wide(target));
   const auto cut = link.find_last_of(L'\\');
+  MakeDirs(link.substr(0, cut));
+  const auto unixTarget = UnixPath(Wide(target));
   const auto unixParent = UnixPath(link.substr(0, cut));
   if (!unixTarget || !unixParent) return false;
   // ln makes the link that Wine then shows as a folder with the
@@ -172,8 +112,11 @@ std::unique_ptr<OpenHold> Sandbox::HoldOpen(std::string_view path, platform::DWO
 }
 
 std::vector<std::string> Sandbox::ListTree() const {
-  std::vector<std::string> out;
-  Walk(Wide(root_), "", out);
+  // The sandbox names folders without the trailing separator.
+  std::vector<std::string> out = vorn_test::ListTree(Wide(root_));
+  for (auto& entry : out) {
+    if (entry.ends_with('\\')) entry.pop_back();
+  }
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -283,9 +283,19 @@ bool Press(const Box& box, int button) {
   return false;
 }
 
-bool Screenshot(const std::string& unixPngPath) {
-  // Wine starts Unix programs given by their path.
-  std::wstring command = L"/usr/bin/import -window root \"" + Wide(unixPngPath) + L"\"";
+std::optional<std::string> UnixPath(const std::wstring& path) {
+  using Fn = char* (*)(const wchar_t*);
+  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (fn == nullptr) return std::nullopt;
+  char* unix = fn(path.c_str());
+  if (unix == nullptr) return std::nullopt;
+  std::string out = unix;
+  ::HeapFree(::GetProcessHeap(), 0, unix);
+  return out;
+}
+
+bool RunUnix(std::wstring command) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -293,18 +303,23 @@ bool Screenshot(const std::string& unixPngPath) {
                         &pi)) {
     return false;
   }
+  ::WaitForSingleObject(pi.hProcess, 5000);
   ::CloseHandle(pi.hThread);
   ::CloseHandle(pi.hProcess);
+  return true;
+}
+
+bool Screenshot(const std::string& unixPngPath) {
+  if (!RunUnix(L"/usr/bin/import -window root \"" + Wide(unixPngPath) + L"\"")) return false;
   // The Unix program's handle does not tell when it ends: wait for the file.
-  const std::wstring windowsPath = L"Z:" + Wide(unixPngPath);
+  std::wstring windowsPath = L"Z:" + Wide(unixPngPath);
+  std::replace(windowsPath.begin(), windowsPath.end(), L'/', L'\\');
   for (int i = 0; i < 100; ++i) {
-    ::Sleep(100);
-    std::wstring p = windowsPath;
-    std::replace(p.begin(), p.end(), L'/', L'\\');
-    if (PathExists(p)) {
+    if (PathExists(windowsPath)) {
       ::Sleep(300);
       return true;
     }
+    ::Sleep(100);
   }
   return false;
 }

@@ -74,6 +74,11 @@ class ProgramRun {
 std::optional<Box> WaitForBox(const std::string& caption, DWORD milliseconds);
 // Clicks a button of a box (IDYES, IDNO, IDOK) and waits for it to close.
 bool Press(const Box& box, int button);
+// Wine maps a Windows path to its Unix path; nothing when not under Wine.
+std::optional<std::string> UnixPath(const std::wstring& path);
+// Runs a Unix program given by its path (Wine starts those) and waits a while.
+bool RunUnix(std::wstring command);
+
 // Saves the screen as a PNG through the Unix side (demo only); false if it cannot.
 bool Screenshot(const std::string& unixPngPath);
 
