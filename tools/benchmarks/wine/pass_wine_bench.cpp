@@ -1,0 +1,132 @@
+// The uninstall pass on real files under Wine, against a lower bound: a
+// program that makes only the same DeleteFileW and RemoveDirectoryW calls in
+// the same order, with no list to read. Prints medians and their ratio.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "utils/text.h"
+#include "utils/utils.h"
+
+namespace {
+
+const std::wstring kRoot = L"C:\\vorn-bench\\App";
+
+struct Tree {
+  std::string list;                // install.lst
+  std::vector<std::wstring> undo;  // the removals, in the pass's order
+  std::vector<bool> undoIsFolder;
+};
+
+// n files, 50 to a folder, folders of 20 below ten top folders.
+Tree LayOut(int n) {
+  Tree tree;
+  std::vector<std::wstring> lines;
+  std::vector<bool> folders;
+  for (int i = 0; i < n; ++i) {
+    const std::wstring top = L"t" + std::to_wstring(i / 1000);
+    const std::wstring mid = top + L"\\m" + std::to_wstring(i / 50);
+    if (i % 1000 == 0) {
+      ::CreateDirectoryW((kRoot + L"\\" + top).c_str(), nullptr);
+      lines.push_back(top + L"\\");
+      folders.push_back(true);
+    }
+    if (i % 50 == 0) {
+      ::CreateDirectoryW((kRoot + L"\\" + mid).c_str(), nullptr);
+      lines.push_back(mid + L"\\");
+      folders.push_back(true);
+    }
+    const std::wstring file = mid + L"\\f" + std::to_wstring(i) + L".dat";
+    HANDLE h = ::CreateFileW((kRoot + L"\\" + file).c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(h, "installed", 9, &written, nullptr);
+    ::CloseHandle(h);
+    lines.push_back(file);
+    folders.push_back(false);
+  }
+  for (const auto& line : lines) {
+    tree.list += VnUtils::Utf16ToUtf8(std::u16string(line.begin(), line.end())) + "\r\n";
+  }
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    tree.undo.push_back(kRoot + L"\\" + lines[i]);
+    tree.undoIsFolder.push_back(folders[i]);
+  }
+  HANDLE h = ::CreateFileW((kRoot + L"\\install.lst").c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  ::WriteFile(h, tree.list.data(), static_cast<DWORD>(tree.list.size()), &written, nullptr);
+  ::CloseHandle(h);
+  return tree;
+}
+
+double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+  LARGE_INTEGER frequency;
+  ::QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double TimePass(int n) {
+  LayOut(n);
+  LARGE_INTEGER a, b;
+  ::QueryPerformanceCounter(&a);
+  const bool ok = VnUtils::Utils::UninstallPass("C:\\vorn-bench\\App", false, false).has_value();
+  ::QueryPerformanceCounter(&b);
+  if (!ok) std::printf("  pass failed\n");
+  ::CreateDirectoryW(kRoot.c_str(), nullptr);
+  return Seconds(a, b);
+}
+
+double TimeLowerBound(int n) {
+  const Tree tree = LayOut(n);
+  LARGE_INTEGER a, b;
+  ::QueryPerformanceCounter(&a);
+  for (std::size_t i = 0; i < tree.undo.size(); ++i) {
+    if (tree.undoIsFolder[i]) {
+      ::RemoveDirectoryW(tree.undo[i].c_str());
+    } else {
+      ::DeleteFileW(tree.undo[i].c_str());
+    }
+  }
+  ::DeleteFileW((kRoot + L"\\install.lst").c_str());
+  ::QueryPerformanceCounter(&b);
+  return Seconds(a, b);
+}
+
+}  // namespace
+
+int main() {
+  constexpr int kRuns = 5;
+  std::printf(
+      "uninstall pass under Wine vs the same removals alone (median of %d, fresh tree each)\n",
+      kRuns);
+  for (int n : {2000, 20000}) {
+    std::vector<double> pass, bound;
+    for (int run = 0; run < kRuns; ++run) {
+      ::CreateDirectoryW(L"C:\\vorn-bench", nullptr);
+      ::CreateDirectoryW(kRoot.c_str(), nullptr);
+      // Alternate which goes first, so neither gains from the other's state.
+      if (run % 2 == 0) {
+        pass.push_back(TimePass(n));
+        bound.push_back(TimeLowerBound(n));
+      } else {
+        bound.push_back(TimeLowerBound(n));
+        pass.push_back(TimePass(n));
+      }
+      ::RemoveDirectoryW(kRoot.c_str());
+    }
+    const double p = Median(pass);
+    const double l = Median(bound);
+    std::printf("  %6d files: pass %.3f s, lower bound %.3f s, ratio %.3f\n", n, p, l, p / l);
+  }
+  ::RemoveDirectoryW(L"C:\\vorn-bench");
+  return 0;
+}
