@@ -19,42 +19,6 @@ constexpr const char* kFailed = "UNINSTALL FAILED";
 
 std::atomic<int> counter{0};
 
-// Saves a value of HKCU\Environment and puts it back.
-class SavedUserVariable {
- public:
-  explicit SavedUserVariable(std::wstring name) : name_(std::move(name)) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Environment", 0, KEY_READ, &key) != ERROR_SUCCESS) {
-      return;
-    }
-    DWORD size = 0;
-    if (::RegQueryValueExW(key, name_.c_str(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
-      data_.resize(size);
-      ::RegQueryValueExW(key, name_.c_str(), nullptr, &type_, data_.data(), &size);
-      existed_ = true;
-    }
-    ::RegCloseKey(key);
-  }
-  ~SavedUserVariable() {
-    HKEY key = nullptr;
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Environment", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                      &key, nullptr);
-    if (existed_) {
-      ::RegSetValueExW(key, name_.c_str(), 0, type_, data_.data(),
-                       static_cast<DWORD>(data_.size()));
-    } else {
-      ::RegDeleteValueW(key, name_.c_str());
-    }
-    ::RegCloseKey(key);
-  }
-
- private:
-  std::wstring name_;
-  bool existed_ = false;
-  DWORD type_ = 0;
-  std::vector<BYTE> data_;
-};
-
 bool WaitUntilGone(const std::wstring& path, DWORD milliseconds) {
   for (DWORD waited = 0; waited < milliseconds; waited += 100) {
     if (!PathExists(path)) return true;

@@ -167,6 +167,43 @@ void MakeUserKey(const std::wstring& subKey) {
   ::RegCloseKey(key);
 }
 
+SavedUserVariable::SavedUserVariable(std::wstring name) : name_(std::move(name)) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Environment", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return;
+  }
+  DWORD size = 0;
+  if (::RegQueryValueExW(key, name_.c_str(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
+    data_.resize(size);
+    ::RegQueryValueExW(key, name_.c_str(), nullptr, &type_, data_.data(), &size);
+    existed_ = true;
+  }
+  ::RegCloseKey(key);
+}
+
+SavedUserVariable::~SavedUserVariable() {
+  HKEY key = nullptr;
+  ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Environment", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
+  if (existed_) {
+    ::RegSetValueExW(key, name_.c_str(), 0, type_, data_.data(), static_cast<DWORD>(data_.size()));
+  } else {
+    ::RegDeleteValueW(key, name_.c_str());
+  }
+  ::RegCloseKey(key);
+}
+
+std::wstring StageUninstaller(const std::wstring& folder) {
+  MakeDirs(folder);
+  const std::wstring staged = folder + L"\\VornUninstall.exe";
+  if (!::CopyFileW(UninstallerPath().c_str(), staged.c_str(), FALSE) ||
+      !::CopyFileW(CompanionPath().c_str(), (folder + L"\\VornInstallElevated.exe").c_str(),
+                   FALSE)) {
+    return {};
+  }
+  return staged;
+}
+
 std::vector<std::string> ListTree(const std::wstring& folder) {
   std::vector<std::string> out;
   Walk(folder, "", out);
@@ -174,7 +211,8 @@ std::vector<std::string> ListTree(const std::wstring& folder) {
   return out;
 }
 
-ProgramRun::ProgramRun(const std::wstring& exe, const std::map<std::string, std::string>& extra) {
+ProgramRun::ProgramRun(const std::wstring& exe, const std::map<std::string, std::string>& extra,
+                       const std::wstring& arguments, const std::wstring& workDir) {
   job_ = ::CreateJobObjectW(nullptr, nullptr);
   port_ = ::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
   JOBOBJECT_ASSOCIATE_COMPLETION_PORT link{};
@@ -184,12 +222,13 @@ ProgramRun::ProgramRun(const std::wstring& exe, const std::map<std::string, std:
 
   std::wstring environment = EnvironmentWith(extra);
   std::wstring commandLine = L"\"" + exe + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr,
-                        &si, &pi)) {
+                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                        workDir.empty() ? nullptr : workDir.c_str(), &si, &pi)) {
     return;
   }
   ::AssignProcessToJobObject(job_, pi.hProcess);

@@ -36,6 +36,29 @@ std::optional<std::wstring> UserVariable(const std::wstring& name);
 bool UserKeyExists(const std::wstring& subKey);
 void MakeUserKey(const std::wstring& subKey);
 
+// Saves a value of HKCU\Environment and puts it back (or deletes it again).
+class SavedUserVariable {
+ public:
+  explicit SavedUserVariable(std::wstring name);
+  ~SavedUserVariable();
+  SavedUserVariable(const SavedUserVariable&) = delete;
+  SavedUserVariable& operator=(const SavedUserVariable&) = delete;
+
+ private:
+  std::wstring name_;
+  bool existed_ = false;
+  DWORD type_ = 0;
+  std::vector<BYTE> data_;
+};
+
+// Copies the built uninstaller and companion into folder, as the launcher
+// stages them; the staged uninstaller's path, empty on failure.
+std::wstring StageUninstaller(const std::wstring& folder);
+// The arguments that make a staged uninstaller the worker for installDir.
+inline std::wstring WorkerArguments(const std::wstring& installDir) {
+  return L"\"" + installDir + L"\"";
+}
+
 // A message box on screen.
 struct Box {
   HWND window = nullptr;
@@ -47,13 +70,18 @@ struct Box {
 // it starts in turn can be followed too.
 class ProgramRun {
  public:
-  // Starts exe with the environment of this process plus extra (NAME=value).
-  ProgramRun(const std::wstring& exe, const std::map<std::string, std::string>& extra);
+  // Starts exe (then arguments, if any) with the environment of this process
+  // plus extra (NAME=value), in workDir when one is given.
+  ProgramRun(const std::wstring& exe, const std::map<std::string, std::string>& extra,
+             const std::wstring& arguments = {}, const std::wstring& workDir = {});
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   [[nodiscard]] bool Started() const { return process_ != nullptr; }
+  [[nodiscard]] HANDLE Process() const { return process_; }
+  // Ends the started program at once, as a crash or a power cut would.
+  bool Terminate() { return process_ != nullptr && ::TerminateProcess(process_, 99) != 0; }
   // Waits for the started program; its exit code, or nothing on time-out.
   std::optional<DWORD> WaitExit(DWORD milliseconds);
 

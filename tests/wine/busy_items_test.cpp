@@ -1,0 +1,237 @@
+// Items that another program holds while the worker runs under Wine: those
+// released within the retries go with them; those held longer end the run
+// with the failure box, and a second run finishes once they are released.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "tests/wine/wine_support.h"
+
+namespace vorn_test {
+namespace {
+
+constexpr DWORD kBoxWait = 60000;
+constexpr DWORD kExitWait = 60000;
+constexpr const char* kCompleted = "UNINSTALL COMPLETED";
+constexpr const char* kFailed = "UNINSTALL FAILED";
+
+std::atomic<int> counter{0};
+
+enum class Hold {
+  OpenWithoutDeleteSharing,
+  ReadOnly,
+  CurrentDirectory,  // of another running process
+};
+
+// Something held the way another program would, until Release().
+class Holder {
+ public:
+  virtual ~Holder() = default;
+  virtual void Release() = 0;
+};
+
+class OpenFile : public Holder {
+ public:
+  explicit OpenFile(const std::wstring& path)
+      : handle_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~OpenFile() override { Release(); }
+  void Release() override {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+  [[nodiscard]] bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+class ReadOnlyFile : public Holder {
+ public:
+  explicit ReadOnlyFile(std::wstring path) : path_(std::move(path)) {
+    ::SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY);
+  }
+  void Release() override { ::SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL); }
+
+ private:
+  std::wstring path_;
+};
+
+// A console program left waiting with the folder as its current directory.
+class WorkingIn : public Holder {
+ public:
+  explicit WorkingIn(const std::wstring& folder)
+      : run_(std::make_unique<ProgramRun>(L"C:\\windows\\system32\\ping.exe",
+                                          std::map<std::string, std::string>{}, L"-n 120 127.0.0.1",
+                                          folder)) {}
+  ~WorkingIn() override { Release(); }
+  void Release() override {
+    if (run_->Terminate()) run_->WaitExit(10000);
+  }
+  [[nodiscard]] bool Started() const { return run_->Started(); }
+
+ private:
+  std::unique_ptr<ProgramRun> run_;
+};
+
+class BusyItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(UninstallerPath().empty()) << "VORN_UNINSTALL_EXE is not set";
+    ASSERT_FALSE(CompanionPath().empty()) << "VORN_COMPANION_EXE is not set";
+  }
+
+  void TearDown() override { Clean(); }
+
+  // A fresh small installation: three files in nested folders, and a note
+  // the user added.
+  void LayOut() {
+    root_ = L"C:\\vorn-busy\\" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+            std::to_wstring(counter++);
+    RemoveTree(root_);
+    app_ = root_ + L"\\App";
+    for (const wchar_t* file : {L"bin\\vorn.exe", L"lib\\core.dll", L"lib\\plugins\\a.dll"}) {
+      ASSERT_TRUE(WriteFileText(app_ + L"\\" + file, "installed"));
+    }
+    ASSERT_TRUE(WriteFileText(app_ + L"\\notes\\mine.txt", "the user's own"));
+    ASSERT_TRUE(WriteFileText(app_ + L"\\install.lst",
+                              "bin\\\r\nbin\\vorn.exe\r\nlib\\\r\nlib\\plugins\\\r\n"
+                              "lib\\core.dll\r\nlib\\plugins\\a.dll\r\n"));
+  }
+
+  void Clean() {
+    for (const char* caption : {kCompleted, kFailed}) {
+      while (auto box = WaitForBox(caption, 0)) {
+        if (!Press(*box, IDOK)) break;
+      }
+    }
+    if (!root_.empty()) RemoveTree(root_);
+    root_.clear();
+  }
+
+  // Starts a staged worker on the installation, as the launcher would.
+  std::unique_ptr<ProgramRun> StartWorker() {
+    const std::wstring temp = root_ + L"\\temp";
+    const std::wstring staged = StageUninstaller(temp + L"\\stage" + std::to_wstring(runs_++));
+    EXPECT_FALSE(staged.empty());
+    auto run = std::make_unique<ProgramRun>(
+        staged, std::map<std::string, std::string>{{"TMP", Narrow(temp)}, {"TEMP", Narrow(temp)}},
+        WorkerArguments(app_));
+    EXPECT_TRUE(run->Started());
+    return run;
+  }
+
+  // Runs a worker to its box; the box's text, and the worker's exit code.
+  std::pair<std::string, std::optional<DWORD>> RunWorker(const char* caption) {
+    auto run = StartWorker();
+    auto box = WaitForBox(caption, kBoxWait);
+    if (!box) return {"(no box \"" + std::string(caption) + "\")", run->WaitExit(0)};
+    Press(*box, IDOK);
+    return {box->text, run->WaitExit(kExitWait)};
+  }
+
+  void ExpectUninstalled(const char* label) {
+    EXPECT_EQ(ListTree(app_), (std::vector<std::string>{"notes\\", "notes\\mine.txt"})) << label;
+  }
+
+  std::wstring root_, app_;
+  int runs_ = 0;
+};
+
+TEST_F(BusyItemsTest, RetriesOutlastAShortHoldAndALongerOneFailsUntilASecondRun) {
+  struct Case {
+    const char* label;
+    Hold hold;
+    const wchar_t* item;  // below the installation folder
+    bool releasedWithinRetries;
+    const char* failure;  // the box when held past the retries
+  };
+  const Case kCases[] = {
+      {.label = "open without delete sharing, released",
+       .hold = Hold::OpenWithoutDeleteSharing,
+       .item = L"lib\\core.dll",
+       .releasedWithinRetries = true},
+      {.label = "open without delete sharing, held",
+       .hold = Hold::OpenWithoutDeleteSharing,
+       .item = L"lib\\core.dll",
+       .releasedWithinRetries = false,
+       .failure = "Failed to delete file '{}'"},
+      {.label = "read-only, made writable",
+       .hold = Hold::ReadOnly,
+       .item = L"lib\\core.dll",
+       .releasedWithinRetries = true},
+      {.label = "read-only, kept so",
+       .hold = Hold::ReadOnly,
+       .item = L"lib\\core.dll",
+       .releasedWithinRetries = false,
+       .failure = "Failed to delete file '{}'"},
+      {.label = "current directory, left",
+       .hold = Hold::CurrentDirectory,
+       .item = L"lib\\plugins\\",
+       .releasedWithinRetries = true},
+      {.label = "current directory, kept",
+       .hold = Hold::CurrentDirectory,
+       .item = L"lib\\plugins\\",
+       .releasedWithinRetries = false,
+       .failure = "Failed to remove directory '{}'"},
+  };
+  for (const Case& c : kCases) {
+    LayOut();
+    const std::wstring item = app_ + L"\\" + c.item;
+    std::unique_ptr<Holder> holder;
+    switch (c.hold) {
+      case Hold::OpenWithoutDeleteSharing: {
+        auto open = std::make_unique<OpenFile>(item);
+        ASSERT_TRUE(open->Held()) << c.label;
+        holder = std::move(open);
+        break;
+      }
+      case Hold::ReadOnly:
+        holder = std::make_unique<ReadOnlyFile>(item);
+        break;
+      case Hold::CurrentDirectory: {
+        auto working = std::make_unique<WorkingIn>(item);
+        ASSERT_TRUE(working->Started()) << c.label;
+        holder = std::move(working);
+        break;
+      }
+    }
+
+    if (c.releasedWithinRetries) {
+      // Released a second into the run; the retries last five.
+      std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        holder->Release();
+      });
+      auto [text, exitCode] = RunWorker(kCompleted);
+      release.join();
+      EXPECT_EQ(text, "Vorn Development Tools have been uninstalled.") << c.label;
+      EXPECT_EQ(exitCode, 0u) << c.label;
+      ExpectUninstalled(c.label);
+    } else {
+      std::string expected = c.failure;
+      expected.replace(expected.find("{}"), 2, Narrow(item));
+      auto [text, exitCode] = RunWorker(kFailed);
+      EXPECT_EQ(text, expected) << c.label;
+      EXPECT_EQ(exitCode, 2u) << c.label;
+      EXPECT_FALSE(WaitForBox(kCompleted, 500).has_value()) << c.label;
+      EXPECT_TRUE(PathExists(app_ + L"\\install.lst")) << c.label;
+      EXPECT_TRUE(PathExists(item)) << c.label;
+
+      holder->Release();
+      auto [secondText, secondExit] = RunWorker(kCompleted);
+      EXPECT_EQ(secondText, "Vorn Development Tools have been uninstalled.") << c.label;
+      EXPECT_EQ(secondExit, 0u) << c.label;
+      ExpectUninstalled(c.label);
+    }
+    holder.reset();
+    Clean();
+  }
+}
+
+}  // namespace
+}  // namespace vorn_test
