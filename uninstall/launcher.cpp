@@ -65,13 +65,21 @@ int RunLauncher(std::string_view ownPath, std::string_view companionPath) {
 
   // CreateProcessW may write into the command line, so it gets its own copy.
   std::u16string commandLine = VnUtils::Utf8ToUtf16(WorkerCommandLine(stagedPath, *installDir));
+  // Windows holds a process's current directory open without delete
+  // sharing, so a worker that inherited ours (the uninstaller's own folder,
+  // when started from a file manager) could never remove it. It works from
+  // the temp folder instead, which is also where the staged companion and
+  // the self-removal command are named from.
+  auto tempFolder = FolderPart(*staging);
+  const std::u16string workDir = VnUtils::Utf8ToUtf16(tempFolder ? *tempFolder : *staging);
   platform::STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = platform::kStartfUseShowWindow;
   startup.wShowWindow = platform::kSwShowNoActivate;
   platform::PROCESS_INFORMATION info{};
   if (!platform::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr,
-                                /*inheritHandles=*/1, 0, nullptr, nullptr, &startup, &info)) {
+                                /*inheritHandles=*/1, 0, nullptr, workDir.c_str(), &startup,
+                                &info)) {
     return Fail("Failed to execute temp exe");
   }
   // The launcher never waits: the worker's outcome is its own to report.

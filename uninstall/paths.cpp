@@ -45,6 +45,18 @@ std::string_view FileName(std::string_view path) {
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
+std::expected<std::string, VnUtils::Failure> NameFromParentFolder(std::string_view path) {
+  auto folder = FolderPart(path);
+  if (!folder) return std::unexpected(VnUtils::Failure{});
+  auto parent = FolderPart(*folder);
+  if (!parent || FileName(path).empty()) return std::unexpected(VnUtils::Failure{});
+  std::string_view name = path.substr(parent->size());
+  while (!name.empty() && IsSeparator(name.front())) name.remove_prefix(1);
+  // Nothing but the file name left: path sat in a root.
+  if (name.size() == FileName(path).size()) return std::unexpected(VnUtils::Failure{});
+  return std::string(name);
+}
+
 std::expected<std::string, VnUtils::Failure> OwnPath() {
   // Grow the buffer until the whole path fits: a path cut at MAX_PATH would
   // name another folder as the installation folder.

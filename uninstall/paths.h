@@ -17,6 +17,11 @@ std::expected<std::string_view, VnUtils::Failure> FolderPart(std::string_view pa
 // The text after the last "\", "/" or ":"; empty when path ends in one.
 std::string_view FileName(std::string_view path);
 
+// path named from the folder above the one that holds it: "Vorn1A\x.exe"
+// for "C:\Temp\Vorn1A\x.exe" (and for "C:\Vorn1A\x.exe"). Failure when
+// path has no such folder or names no file.
+std::expected<std::string, VnUtils::Failure> NameFromParentFolder(std::string_view path);
+
 // The running executable's full path, however long; failure when Windows
 // cannot give it whole.
 std::expected<std::string, VnUtils::Failure> OwnPath();

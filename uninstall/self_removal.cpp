@@ -31,21 +31,15 @@ std::optional<RemovalCommand> MakeRemovalCommand(std::string_view ownPath,
     return RemovalCommand{Parameters(ownPath, ownFolder), std::nullopt};
   }
   // Run from the folder above ownFolder and name both relative to it.
+  auto relativeFile = NameFromParentFolder(ownPath);
   auto parent = FolderPart(ownFolder);
-  if (!parent || ownPath.size() <= ownFolder.size() || !ownPath.starts_with(ownFolder)) {
+  auto folder = FolderPart(ownPath);
+  if (!relativeFile || !parent || !folder || *folder != ownFolder || !SafeForCmd(*relativeFile)) {
     return std::nullopt;
   }
-  std::string_view folderName = ownFolder.substr(parent->size());
-  while (!folderName.empty() && (folderName.front() == '\\' || folderName.front() == '/')) {
-    folderName.remove_prefix(1);
-  }
-  const std::string_view fileName = FileName(ownPath);
-  if (folderName.empty() || fileName.empty() || !SafeForCmd(folderName) || !SafeForCmd(fileName) ||
-      ownPath.substr(ownFolder.size() + 1) != fileName) {
-    return std::nullopt;
-  }
-  const std::string relativeFile = std::string(folderName) + "\\" + std::string(fileName);
-  return RemovalCommand{Parameters(relativeFile, folderName), std::string(*parent)};
+  auto folderName = FolderPart(*relativeFile);
+  if (!folderName) return std::nullopt;
+  return RemovalCommand{Parameters(*relativeFile, *folderName), std::string(*parent)};
 }
 
 void ScheduleSelfRemoval(std::string_view ownPath, std::string_view ownFolder) {

@@ -17,7 +17,18 @@ using VnUtils::Utils;
 // exit code (0 when none can be had), or nothing when it could not start.
 std::optional<platform::DWORD> RunCompanion(std::string_view installDir,
                                             std::string_view companionPath) {
-  const std::u16string file = VnUtils::Utf8ToUtf16(companionPath);
+  const std::u16string path = VnUtils::Utf8ToUtf16(companionPath);
+  // The shell may expand %NAME% in the file it is given (Wine's does,
+  // whatever the mask says) and so start another program with the rights
+  // asked for. Such a path is named from the current folder instead, the
+  // temp folder the launcher gave us; when even that name holds one, the
+  // companion is not started and the final pass reports what needs rights.
+  std::u16string file = path;
+  if (companionPath.find('%') != std::string_view::npos) {
+    auto relative = NameFromParentFolder(companionPath);
+    if (!relative || relative->find('%') != std::string::npos) return std::nullopt;
+    file = VnUtils::Utf8ToUtf16(*relative);
+  }
   const std::u16string parameters =
       VnUtils::Utf8ToUtf16("-uninstall=\"" + std::string(installDir) + "\"");
   platform::SHELLEXECUTEINFOW info{};
@@ -37,7 +48,7 @@ std::optional<platform::DWORD> RunCompanion(std::string_view installDir,
     platform::DWORD code = 0;
     if (platform::GetExitCodeProcess(process.Get(), &code)) exitCode = code;
   }
-  platform::DeleteFileW(file.c_str());  // the staged copy; nothing else uses it
+  platform::DeleteFileW(path.c_str());  // the staged copy; nothing else uses it
   return exitCode;
 }
 

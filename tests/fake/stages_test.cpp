@@ -70,7 +70,6 @@ TEST_F(LauncherTest, YesStagesBothProgramsAndStartsTheWorker) {
   EXPECT_EQ(launch.inheritHandles, 1);
   EXPECT_EQ(launch.creationFlags, 0u);
   EXPECT_EQ(launch.environment, nullptr);
-  EXPECT_FALSE(launch.currentDirectory.has_value());
   EXPECT_EQ(launch.startup.cb, sizeof(platform::STARTUPINFOW));
   EXPECT_EQ(launch.startup.dwFlags, platform::kStartfUseShowWindow);
   EXPECT_EQ(launch.startup.wShowWindow, platform::kSwShowNoActivate);
@@ -84,6 +83,9 @@ TEST_F(LauncherTest, YesStagesBothProgramsAndStartsTheWorker) {
   EXPECT_TRUE(staged.starts_with(temp)) << staged;
   EXPECT_TRUE(staged.ends_with("\\VornUninstall.exe")) << staged;
   const std::string folder = staged.substr(0, staged.rfind('\\'));
+  // It works in the temp folder, not in the launcher's current folder: that
+  // may be the folder being uninstalled.
+  EXPECT_EQ(launch.currentDirectory, folder.substr(0, folder.rfind('\\')));
   EXPECT_EQ(box_->ReadFile(staged), "uninstaller");
   EXPECT_EQ(box_->ReadFile(folder + "\\VornInstallElevated.exe"), "companion");
   EXPECT_EQ(fake::OpenHandleCount(), 0u);
@@ -303,6 +305,46 @@ TEST_F(WorkerTest, HandOffToTheCompanion) {
     EXPECT_EQ(fake::MessageBoxes().size(), c.completion ? 1u : 0u) << c.label;
     EXPECT_NE(LaunchOf("CMD.EXE"), nullptr) << c.label;
     EXPECT_EQ(fake::OpenHandleCount(), 0u) << c.label;
+  }
+}
+
+// The shell may expand %NAME% in the file it starts with rights; the
+// companion is then named from the temp folder the worker runs in.
+TEST_F(WorkerTest, CompanionPathWithPercentIsNamedFromTheTempFolder) {
+  struct Case {
+    const char* label;
+    std::string staged;
+    const char* file;  // as given to the shell; nullptr: not started
+    int exitCode;
+  };
+  const Case kCases[] = {
+      {.label = "in the temp path",
+       .staged = "C:\\Temp %USERPROFILE%\\Vorn1A",
+       .file = "Vorn1A\\VornInstallElevated.exe",
+       .exitCode = 0},
+      {.label = "in the staging folder's own name",
+       .staged = "C:\\Temp\\Vorn%1A%",
+       .file = nullptr,
+       .exitCode = 2},
+  };
+  for (const Case& c : kCases) {
+    staged_ = c.staged;
+    Fresh();
+    WriteList("bin\\app.exe\nHKCU:Software\\Vorn\n");
+    fake::SetLaunchHandler([](const fake::ProcessLaunch&) { return 0u; });
+    EXPECT_EQ(Run(), c.exitCode) << c.label;
+    if (c.file != nullptr) {
+      const auto* companion = LaunchOf(c.file);
+      ASSERT_NE(companion, nullptr) << c.label;
+      EXPECT_EQ(companion->parameters, "-uninstall=\"" + dir_ + "\"") << c.label;
+      EXPECT_FALSE(companion->directory.has_value()) << c.label;
+      EXPECT_FALSE(box_->Exists(Companion())) << c.label;  // deleted by its full path
+    } else {
+      // Never started: the final pass meets the key and reports it.
+      for (const auto& launch : fake::Launches()) EXPECT_FALSE(launch.viaShell) << c.label;
+      EXPECT_TRUE(box_->Exists(Companion())) << c.label;
+      EXPECT_TRUE(box_->Exists(dir_ + "\\install.lst")) << c.label;
+    }
   }
 }
 

@@ -61,5 +61,31 @@ TEST(FileName, Table) {
   for (const Case& c : kCases) EXPECT_EQ(FileName(c.path), c.name) << c.path;
 }
 
+TEST(NameFromParentFolder, Table) {
+  struct Case {
+    const char* path;
+    const char* name;  // nullptr: failure
+  };
+  const Case kCases[] = {
+      {.path = "C:\\Temp %X%\\Vorn1A\\c.exe", .name = "Vorn1A\\c.exe"},
+      {.path = "C:\\Vorn1A\\c.exe", .name = "Vorn1A\\c.exe"},
+      {.path = "\\\\server\\share\\Vorn1A\\c.exe", .name = "Vorn1A\\c.exe"},
+      {.path = "C:/t/Vorn1A/c.exe", .name = "Vorn1A/c.exe"},
+      {.path = "C:\\c.exe", .name = nullptr},
+      {.path = "C:\\Vorn1A\\", .name = nullptr},
+      {.path = "c.exe", .name = nullptr},
+      {.path = "", .name = nullptr},
+  };
+  for (const Case& c : kCases) {
+    auto name = NameFromParentFolder(c.path);
+    if (c.name != nullptr) {
+      ASSERT_TRUE(name.has_value()) << c.path;
+      EXPECT_EQ(*name, c.name) << c.path;
+    } else {
+      EXPECT_FALSE(name.has_value()) << c.path << " gave " << *name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace VnUninstall

@@ -107,11 +107,12 @@ class JourneyTest : public ::testing::Test {
 
   // Starts the uninstaller from bin\, checks the confirmation and answers it.
   std::unique_ptr<ProgramRun> Start(int answer, std::map<std::string, std::string> extra = {},
-                                    const std::wstring& exe = {}) {
+                                    const std::wstring& exe = {},
+                                    const std::wstring& workDir = {}) {
     auto env = Environment();
     env.insert(extra.begin(), extra.end());
-    auto run =
-        std::make_unique<ProgramRun>(exe.empty() ? app_ + L"\\bin\\VornUninstall.exe" : exe, env);
+    auto run = std::make_unique<ProgramRun>(exe.empty() ? app_ + L"\\bin\\VornUninstall.exe" : exe,
+                                            env, std::wstring(), workDir);
     EXPECT_TRUE(run->Started());
     auto box = WaitForBox(kConfirm, kBoxWait);
     EXPECT_TRUE(box.has_value());
@@ -155,6 +156,17 @@ TEST_F(JourneyTest, YesUninstallsEverythingListedAndNothingElse) {
   EXPECT_TRUE(PathExists(staging + L"\\VornInstallElevated.exe"));
 }
 
+TEST_F(JourneyTest, StartedWithItsOwnFolderAsCurrentDirectoryStillRemovesIt) {
+  // As from a file manager, which starts a program in the folder it shows.
+  LayOut();
+  auto run = Start(IDYES, {}, {}, app_ + L"\\bin");
+  HANDLE worker = Worker(*run);
+  ASSERT_NE(worker, nullptr);
+  ClickOk(kCompleted, "Vorn Development Tools have been uninstalled.");
+  EXPECT_EQ(ProgramRun::WaitExitOf(worker, kExitWait), 0u);
+  ExpectUninstalled();
+}
+
 TEST_F(JourneyTest, NoChangesNothing) {
   LayOut();
   auto run = Start(IDNO);
@@ -181,16 +193,27 @@ TEST_F(JourneyTest, KeyThatNeedsRightsIsHandedToTheCompanion) {
     const char* label;
     const char* companionExit;  // nullptr: the stand-in does the work
     DWORD exitCode;
+    const wchar_t* temp = nullptr;  // below the test's folder; nullptr: "temp"
   };
   const Case kCases[] = {
       {.label = "companion finishes", .companionExit = nullptr, .exitCode = 0},
       {.label = "companion fails", .companionExit = "5", .exitCode = 5},
+      // The shell would expand the variable in the companion's path.
+      {.label = "temp path with a variable",
+       .companionExit = nullptr,
+       .exitCode = 0,
+       .temp = L"t %VORN_JOURNEY_VAR% x"},
   };
   for (const Case& c : kCases) {
     SetUp();
+    if (c.temp != nullptr) {
+      temp_ = root_ + L"\\" + c.temp;
+      MakeDirs(temp_);
+    }
     LayOut(/*keyWithSubkey=*/true);
     const std::wstring log = root_ + L"\\companion.log";
-    std::map<std::string, std::string> extra{{"VORN_COMPANION_LOG", Narrow(log)}};
+    std::map<std::string, std::string> extra{{"VORN_COMPANION_LOG", Narrow(log)},
+                                             {"VORN_JOURNEY_VAR", "victim"}};
     if (c.companionExit) extra["VORN_COMPANION_EXIT_CODE"] = c.companionExit;
     auto run = Start(IDYES, extra);
     HANDLE worker = Worker(*run);
