@@ -7,7 +7,13 @@ function(vorn_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror
                                              -Wno-missing-field-initializers)
   endif()
-  if(VORN_SANITIZE AND NOT WIN32)
+  if(VORN_FUZZ AND NOT WIN32)
+    # Coverage for libFuzzer in every library the targets reach; the targets
+    # themselves add the fuzzer's main at link time.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                                             -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  elseif(VORN_SANITIZE AND NOT WIN32)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=all)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)

@@ -1,0 +1,153 @@
+// The worker's command line: what the launcher writes, the worker reads.
+//
+// Input: a steering byte, a length byte, that many bytes for the program
+// path, then the installation folder. Neither may hold '"' or NUL (no
+// Windows path can), so those bytes are left out. Steering bit 0 also runs
+// the real launcher in the in-memory Windows with a folder and a temporary
+// folder made from the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fake/fake_windows.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "uninstall/command_line.h"
+#include "uninstall/program.h"
+#include "utils/random.h"
+#include "utils/text.h"
+
+namespace {
+
+namespace fake = platform::fake;
+using VnUninstall::SplitCommandLine;
+using vorn_fuzz::Escaped;
+using vorn_fuzz::Require;
+
+// The launcher's own rule, which it keeps to itself (launcher.cpp): the
+// program quoted when it holds a space, then the folder always quoted.
+// The launcher run below checks that this copy still matches it.
+std::string WorkerCommandLine(std::string_view stagedPath, std::string_view installDir) {
+  std::string line;
+  const bool quote = stagedPath.find(' ') != std::string_view::npos &&
+                     !stagedPath.starts_with('"') && !stagedPath.ends_with('"');
+  if (quote) line += '"';
+  line += stagedPath;
+  if (quote) line += '"';
+  line += " \"";
+  line += installDir;
+  line += '"';
+  return line;
+}
+
+std::string PathBytes(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c != '"' && c != '\0') out += c;
+  }
+  return out;
+}
+
+// Names a path in the in-memory Windows can be made of: valid UTF-8, cut at
+// separators and ':', with empty, "." and ".." names left out.
+std::vector<std::string> Names(std::string_view bytes) {
+  const std::string text = VnUtils::Utf16ToUtf8(VnUtils::Utf8ToUtf16(PathBytes(bytes)));
+  std::vector<std::string> names;
+  std::string name;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : '\\';
+    if (c != '\\' && c != '/' && c != ':') {
+      name += c;
+      continue;
+    }
+    if (!name.empty() && name != "." && name != "..") names.push_back(name);
+    name.clear();
+  }
+  return names;
+}
+
+std::string UnderDrive(const std::vector<std::string>& names, std::size_t count) {
+  std::string path = "C:\\";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) path += '\\';
+    path += names[i];
+  }
+  return path;
+}
+
+void CheckQuoted(std::string_view program, std::string_view folder) {
+  const std::string line = WorkerCommandLine(program, folder);
+  const auto args = SplitCommandLine(line);
+  Require(args == std::vector<std::string>{std::string(folder)},
+          "a quoted folder reads back alone and unchanged", [&] {
+            return "program: " + Escaped(program) + "\nfolder: " + Escaped(folder) +
+                   "\nline: " + Escaped(line) + "\nargs: " + Escaped(args);
+          });
+}
+
+void CheckLauncher(std::string_view programBytes, std::string_view folderBytes) {
+  const auto folderNames = Names(folderBytes);
+  const std::string folder = UnderDrive(folderNames, folderNames.size());
+  auto tempNames = Names(programBytes);
+  const std::string fileName = tempNames.empty() ? "VornUninstall.exe" : tempNames.back();
+  if (!tempNames.empty()) tempNames.pop_back();
+  const std::string temp = UnderDrive(tempNames, tempNames.size());
+
+  fake::Reset();
+  VnUtils::ProcessRandom::Seed(1);
+  const std::string bin = folder + (folder.ends_with('\\') ? "" : "\\") + "bin\\";
+  const std::string ownPath = bin + fileName;
+  const std::string companion = bin + "VornInstallElevated.exe";
+  const auto details = [&] {
+    return "folder: " + Escaped(folder) + "\nprogram: " + Escaped(ownPath) +
+           "\ntemp: " + Escaped(temp);
+  };
+  // The temporary folder may run into the installation's files: no test then.
+  if (!fake::AddFile(VnUtils::Utf8ToUtf16(ownPath), "uninstaller") ||
+      !fake::AddFile(VnUtils::Utf8ToUtf16(companion), "companion") ||
+      !fake::AddDirectory(VnUtils::Utf8ToUtf16(temp))) {
+    return;
+  }
+  fake::SetModulePath(VnUtils::Utf8ToUtf16(ownPath));
+  fake::SetTempPath(VnUtils::Utf8ToUtf16(temp.ends_with('\\') ? temp : temp + "\\"));
+
+  const int code = VnUninstall::RunLauncher(ownPath, companion);
+  Require(code == VnUninstall::kExitSuccess && fake::Launches().size() == 1,
+          "the launcher starts the worker",
+          [&] { return details() + "\nexit code: " + std::to_string(code); });
+  const std::string& line = fake::Launches()[0].commandLine;
+  const auto args = SplitCommandLine(line);
+  Require(args == std::vector<std::string>{folder},
+          "the worker reads back the folder the launcher passes",
+          [&] { return details() + "\nline: " + Escaped(line) + "\nargs: " + Escaped(args); });
+
+  // The staged program is the line up to its closing quote, or its first space.
+  const std::string staged = line.starts_with('"') ? line.substr(1, line.find('"', 1) - 1)
+                                                   : line.substr(0, line.find(' '));
+  Require(WorkerCommandLine(staged, folder) == line,
+          "the copy of the launcher's rule builds the line the launcher built",
+          [&] { return details() + "\nline: " + Escaped(line) + "\nstaged: " + Escaped(staged); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Whatever the process is handed: split without fault, and never a quote kept.
+  const std::string_view raw(reinterpret_cast<const char*>(data), size);
+  for (const auto& arg : SplitCommandLine(raw)) {
+    Require(arg.find('"') == std::string::npos, "quotes never end up in an argument",
+            [&] { return "line: " + Escaped(raw) + "\nargument: " + Escaped(arg); });
+    Require(!arg.empty() || raw.find('"') != std::string_view::npos,
+            "only quotes make an empty argument", [&] { return "line: " + Escaped(raw); });
+  }
+
+  vorn_fuzz::Input input(data, size);
+  const std::uint8_t steer = input.Byte();
+  const std::string_view programBytes = input.Take(input.Byte());
+  const std::string_view folderBytes = input.Rest();
+
+  CheckQuoted(PathBytes(programBytes), PathBytes(folderBytes));
+  if (steer & 1) CheckLauncher(programBytes, folderBytes);
+  return 0;
+}
