@@ -41,4 +41,17 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
   return args;
 }
 
+std::string WorkerCommandLine(std::string_view stagedPath, std::string_view installDir) {
+  std::string line;
+  const bool quote = stagedPath.find(' ') != std::string_view::npos &&
+                     !stagedPath.starts_with('"') && !stagedPath.ends_with('"');
+  if (quote) line += '"';
+  line += stagedPath;
+  if (quote) line += '"';
+  line += " \"";
+  line += installDir;
+  line += '"';
+  return line;
+}
+
 }  // namespace VnUninstall

@@ -1,4 +1,4 @@
-// Reading the process command line into the argument list.
+// The worker's command line: written by the launcher, read by the worker.
 #pragma once
 
 #include <string>
@@ -14,5 +14,9 @@ namespace VnUninstall {
 // ("C:\" in quotes reads back as C:\). The launcher quotes the installation
 // folder, which can hold no double quote, so it always reads back unchanged.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// The staged program (in quotes when it holds a space and is not quoted
+// already), a space, then installDir in quotes.
+std::string WorkerCommandLine(std::string_view stagedPath, std::string_view installDir);
 
 }  // namespace VnUninstall

@@ -1,6 +1,7 @@
 // The launcher stage: what runs when the user starts the uninstaller.
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
+#include "uninstall/command_line.h"
 #include "uninstall/paths.h"
 #include "uninstall/program.h"
 #include "utils/text.h"
@@ -22,19 +23,6 @@ bool Copy(const std::string& from, const std::string& to) {
   const std::u16string wideFrom = VnUtils::Utf8ToUtf16(from);
   const std::u16string wideTo = VnUtils::Utf8ToUtf16(to);
   return platform::CopyFileW(wideFrom.c_str(), wideTo.c_str(), /*failIfExists=*/0) != 0;
-}
-
-std::string WorkerCommandLine(std::string_view stagedPath, std::string_view installDir) {
-  std::string line;
-  const bool quote = stagedPath.find(' ') != std::string_view::npos &&
-                     !stagedPath.starts_with('"') && !stagedPath.ends_with('"');
-  if (quote) line += '"';
-  line += stagedPath;
-  if (quote) line += '"';
-  line += " \"";
-  line += installDir;
-  line += '"';
-  return line;
 }
 
 }  // namespace

@@ -22,24 +22,9 @@ namespace {
 
 namespace fake = platform::fake;
 using VnUninstall::SplitCommandLine;
+using VnUninstall::WorkerCommandLine;
 using vorn_fuzz::Escaped;
 using vorn_fuzz::Require;
-
-// The launcher's own rule, which it keeps to itself (launcher.cpp): the
-// program quoted when it holds a space, then the folder always quoted.
-// The launcher run below checks that this copy still matches it.
-std::string WorkerCommandLine(std::string_view stagedPath, std::string_view installDir) {
-  std::string line;
-  const bool quote = stagedPath.find(' ') != std::string_view::npos &&
-                     !stagedPath.starts_with('"') && !stagedPath.ends_with('"');
-  if (quote) line += '"';
-  line += stagedPath;
-  if (quote) line += '"';
-  line += " \"";
-  line += installDir;
-  line += '"';
-  return line;
-}
 
 std::string PathBytes(std::string_view bytes) {
   std::string out;
@@ -126,7 +111,7 @@ void CheckLauncher(std::string_view programBytes, std::string_view folderBytes) 
   const std::string staged = line.starts_with('"') ? line.substr(1, line.find('"', 1) - 1)
                                                    : line.substr(0, line.find(' '));
   Require(WorkerCommandLine(staged, folder) == line,
-          "the copy of the launcher's rule builds the line the launcher built",
+          "the launcher's line is the one WorkerCommandLine writes",
           [&] { return details() + "\nline: " + Escaped(line) + "\nstaged: " + Escaped(staged); });
 }
 
