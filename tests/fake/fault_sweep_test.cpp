@@ -1,8 +1,9 @@
 // Every call of a final pass made to fail in turn: the pass never reports
-// success while a listed item remains, never deletes the list after a
-// failure, and leaves no handle open.
+// success while a listed item remains (but for one that Windows called gone),
+// never deletes the list after a failure, and leaves no handle open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/fake/fake_windows.h"
@@ -28,10 +29,32 @@ void LayOut(vorn_test::Sandbox& box, const std::string& dir) {
   box.MakeFile(dir + "\\install.lst", kList);
 }
 
-bool AllGone(vorn_test::Sandbox& box, const std::string& dir) {
-  return !box.Exists(dir + "\\lib") &&
-         !box.KeyExists(platform::kHkeyCurrentUser, "Software\\Vorn") &&
-         !box.GetValue(platform::kHkeyCurrentUser, "Environment", "VORN_HOME");
+// Listed items still there. A listed folder that still holds something is
+// rightly kept, so only an empty one counts.
+int ListedLeft(vorn_test::Sandbox& box, const std::string& dir) {
+  int left = 0;
+  for (const char* file : {"\\lib\\a.dll", "\\lib\\sub\\b.dll"}) {
+    left += box.Exists(dir + file) ? 1 : 0;
+  }
+  for (const char* folder : {"\\lib\\sub", "\\lib"}) {
+    if (!box.Exists(dir + folder)) continue;
+    const std::string below = (dir + folder).substr(box.Root().size() + 1) + "\\";
+    const auto tree = box.ListTree();
+    left += std::none_of(tree.begin(), tree.end(),
+                         [&](const std::string& p) { return p.starts_with(below); })
+                ? 1
+                : 0;
+  }
+  left += box.KeyExists(platform::kHkeyCurrentUser, "Software\\Vorn") ? 1 : 0;
+  left += box.GetValue(platform::kHkeyCurrentUser, "Environment", "VORN_HOME") ? 1 : 0;
+  // The Path value is UTF-16; its ASCII text is enough here.
+  std::string path;
+  if (auto value = box.GetValue(platform::kHkeyCurrentUser, "Environment", "Path")) {
+    for (std::size_t i = 0; i < value->data.size(); i += 2)
+      path += static_cast<char>(value->data[i]);
+  }
+  left += path.find("C:\\Vorn\\bin") != std::string::npos ? 1 : 0;
+  return left;
 }
 
 TEST(FaultSweep, EveryCallOfAFinalPassFailingInTurn) {
@@ -39,9 +62,19 @@ TEST(FaultSweep, EveryCallOfAFinalPassFailingInTurn) {
                      Op::RemoveDirectoryW, Op::FindFirstFileExW, Op::FindNextFileW,
                      Op::RegOpenKeyExA,    Op::RegQueryValueExW, Op::RegSetValueExW,
                      Op::RegDeleteValueA,  Op::RegDeleteKeyA,    Op::SendMessageTimeoutW};
-  // "Not found" is left out: the pass rightly takes it for "already gone".
-  const platform::DWORD kCodes[] = {platform::kErrorAccessDenied, platform::kErrorSharingViolation,
-                                    platform::kErrorCrc};
+  struct Code {
+    platform::DWORD code;
+    // Windows saying the item is not there: the pass takes it at its word,
+    // so that one item (and no other) may stay behind a success.
+    bool meansGone;
+  };
+  const Code kCodes[] = {
+      {.code = platform::kErrorAccessDenied, .meansGone = false},
+      {.code = platform::kErrorSharingViolation, .meansGone = false},
+      {.code = platform::kErrorCrc, .meansGone = false},  // a read error
+      {.code = platform::kErrorFileNotFound, .meansGone = true},
+      {.code = platform::kErrorPathNotFound, .meansGone = true},
+  };
   std::size_t positions = 0;
   for (Op op : kOps) {
     std::size_t calls = 0;
@@ -50,22 +83,28 @@ TEST(FaultSweep, EveryCallOfAFinalPassFailingInTurn) {
       const std::string dir = box.Path("App");
       LayOut(box, dir);
       ASSERT_TRUE(Utils::UninstallPass(dir, false, false));
-      ASSERT_TRUE(AllGone(box, dir));
+      ASSERT_EQ(ListedLeft(box, dir), 0);
       calls = fake::CallCount(op);
     }
     for (std::size_t nth = 1; nth <= calls; ++nth) {
-      for (platform::DWORD code : kCodes) {
+      for (const Code& c : kCodes) {
         vorn_test::Sandbox box;
         const std::string dir = box.Path("App");
         LayOut(box, dir);
-        fake::ScopedFault fault(op, nth, code);
+        const int atStart = ListedLeft(box, dir);
+        fake::ScopedFault fault(op, nth, c.code);
         const bool ok = Utils::UninstallPass(dir, false, false).has_value();
         const std::string where = std::string(fake::OpName(op)) + " call " + std::to_string(nth) +
-                                  " code " + std::to_string(code);
-        if (ok) {
-          EXPECT_TRUE(AllGone(box, dir)) << where;
-        } else {
+                                  " code " + std::to_string(c.code);
+        const int left = ListedLeft(box, dir);
+        if (!ok) {
           EXPECT_TRUE(box.Exists(dir + "\\install.lst")) << where;
+        } else if (box.Exists(dir + "\\install.lst")) {
+          // A list taken for missing changes nothing; a list whose own
+          // deletion failed stays behind everything it named.
+          EXPECT_TRUE((c.meansGone && left == atStart) || left == 0) << where << ": " << left;
+        } else {
+          EXPECT_LE(left, c.meansGone ? 1 : 0) << where;
         }
         EXPECT_EQ(fake::OpenHandleCount(), 0u) << where;
         ++positions;
