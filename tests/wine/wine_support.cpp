@@ -342,6 +342,10 @@ bool RunUnix(std::wstring command) {
                         &pi)) {
     return false;
   }
+  // For a Unix program Wine gives no process handle, and its hThread is no
+  // handle of ours: closing it closed whatever held that number (once, the
+  // process's HKEY_CURRENT_USER).
+  if (pi.hProcess == nullptr) return true;
   ::WaitForSingleObject(pi.hProcess, 5000);
   ::CloseHandle(pi.hThread);
   ::CloseHandle(pi.hProcess);

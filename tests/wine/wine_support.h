@@ -104,7 +104,8 @@ std::optional<Box> WaitForBox(const std::string& caption, DWORD milliseconds);
 bool Press(const Box& box, int button);
 // Wine maps a Windows path to its Unix path; nothing when not under Wine.
 std::optional<std::string> UnixPath(const std::wstring& path);
-// Runs a Unix program given by its path (Wine starts those) and waits a while.
+// Starts a Unix program given by its path (Wine starts those). Wine gives no
+// handle to wait on, so callers wait for what the program does.
 bool RunUnix(std::wstring command);
 
 // Saves the screen as a PNG through the Unix side (demo only); false if it cannot.
