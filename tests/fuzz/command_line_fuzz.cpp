@@ -34,22 +34,10 @@ std::string PathBytes(std::string_view bytes) {
   return out;
 }
 
-// Names a path in the in-memory Windows can be made of: valid UTF-8, cut at
-// separators and ':', with empty, "." and ".." names left out.
+// Names a path in the in-memory Windows can be made of: valid UTF-8 cut
+// into plain folder names.
 std::vector<std::string> Names(std::string_view bytes) {
-  const std::string text = VnUtils::Utf16ToUtf8(VnUtils::Utf8ToUtf16(PathBytes(bytes)));
-  std::vector<std::string> names;
-  std::string name;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    const char c = i < text.size() ? text[i] : '\\';
-    if (c != '\\' && c != '/' && c != ':') {
-      name += c;
-      continue;
-    }
-    if (!name.empty() && name != "." && name != "..") names.push_back(name);
-    name.clear();
-  }
-  return names;
+  return vorn_fuzz::FolderNames(VnUtils::Utf16ToUtf8(VnUtils::Utf8ToUtf16(PathBytes(bytes))));
 }
 
 std::string UnderDrive(const std::vector<std::string>& names, std::size_t count) {

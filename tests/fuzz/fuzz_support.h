@@ -63,6 +63,23 @@ void Require(bool holds, std::string_view property, const Details& details) {
   }
 }
 
+// The names a folder is made of: text cut at "\\", "/" and ":", with empty,
+// "." and ".." names left out, so that any bytes give a plain folder.
+inline std::vector<std::string> FolderNames(std::string_view text) {
+  std::vector<std::string> names;
+  std::string name;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : '\\';
+    if (c != '\\' && c != '/' && c != ':') {
+      name += c;
+      continue;
+    }
+    if (!name.empty() && name != "." && name != "..") names.push_back(name);
+    name.clear();
+  }
+  return names;
+}
+
 // Consumes the input from the front: a few bytes steer, the rest is data.
 class Input {
  public:

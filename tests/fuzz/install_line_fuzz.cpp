@@ -153,17 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view folderBytes = input.Take(input.Byte() % 48);
   const std::string_view line = input.Rest();
 
-  std::vector<std::string> names;
-  std::string name;
-  for (std::size_t i = 0; i <= folderBytes.size(); ++i) {
-    const char c = i < folderBytes.size() ? folderBytes[i] : '\\';
-    if (c != '\\' && c != '/' && c != ':') {
-      name += c;
-      continue;
-    }
-    if (!name.empty() && name != "." && name != "..") names.push_back(name);
-    name.clear();
-  }
+  const std::vector<std::string> names = vorn_fuzz::FolderNames(folderBytes);
 
   CheckParse(line);
   CheckResolve(names, line);
