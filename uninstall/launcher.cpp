@@ -59,15 +59,15 @@ int RunLauncher(std::string_view ownPath, std::string_view companionPath) {
   // the temp folder instead, which is also where the staged companion and
   // the self-removal command are named from.
   auto tempFolder = FolderPart(*staging);
-  const std::u16string workDir = VnUtils::Utf8ToUtf16(tempFolder ? *tempFolder : *staging);
+  const std::u16string workDir = tempFolder ? VnUtils::Utf8ToUtf16(*tempFolder) : std::u16string();
   platform::STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = platform::kStartfUseShowWindow;
   startup.wShowWindow = platform::kSwShowNoActivate;
   platform::PROCESS_INFORMATION info{};
   if (!platform::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr,
-                                /*inheritHandles=*/1, 0, nullptr, workDir.c_str(), &startup,
-                                &info)) {
+                                /*inheritHandles=*/1, 0, nullptr,
+                                workDir.empty() ? nullptr : workDir.c_str(), &startup, &info)) {
     return Fail("Failed to execute temp exe");
   }
   // The launcher never waits: the worker's outcome is its own to report.
