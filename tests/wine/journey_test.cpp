@@ -128,6 +128,16 @@ class JourneyTest : public ::testing::Test {
     return run.WaitForProcess(temp_, L"VornUninstall.exe", kBoxWait);
   }
 
+  // The worker of a run completes: its box answered, exit code 0, and
+  // everything listed gone.
+  void ExpectCompletes(ProgramRun& run) {
+    HANDLE worker = Worker(run);
+    ASSERT_NE(worker, nullptr);
+    ClickOk(kCompleted, "Vorn Development Tools have been uninstalled.");
+    EXPECT_EQ(ProgramRun::WaitExitOf(worker, kExitWait), 0u);
+    ExpectUninstalled();
+  }
+
   void ClickOk(const char* caption, const std::string& text) {
     auto box = WaitForBox(caption, kBoxWait);
     ASSERT_TRUE(box.has_value()) << caption;
@@ -160,11 +170,7 @@ TEST_F(JourneyTest, StartedWithItsOwnFolderAsCurrentDirectoryStillRemovesIt) {
   // As from a file manager, which starts a program in the folder it shows.
   LayOut();
   auto run = Start(IDYES, {}, {}, app_ + L"\\bin");
-  HANDLE worker = Worker(*run);
-  ASSERT_NE(worker, nullptr);
-  ClickOk(kCompleted, "Vorn Development Tools have been uninstalled.");
-  EXPECT_EQ(ProgramRun::WaitExitOf(worker, kExitWait), 0u);
-  ExpectUninstalled();
+  ExpectCompletes(*run);
 }
 
 TEST_F(JourneyTest, NoChangesNothing) {
@@ -257,11 +263,7 @@ TEST_F(JourneyTest, FileBusyLongerThanTheRetriesFailsAndASecondRunFinishes) {
   }
   ::CloseHandle(hold);
   auto run = Start(IDYES);
-  HANDLE worker = Worker(*run);
-  ASSERT_NE(worker, nullptr);
-  ClickOk(kCompleted, "Vorn Development Tools have been uninstalled.");
-  EXPECT_EQ(ProgramRun::WaitExitOf(worker, kExitWait), 0u);
-  ExpectUninstalled();
+  ExpectCompletes(*run);
 }
 
 TEST_F(JourneyTest, UninstallerBelowADriveRootPassesTheRootUnchanged) {
