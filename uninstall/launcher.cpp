@@ -11,10 +11,8 @@ namespace VnUninstall {
 
 namespace {
 
-constexpr const char* kFailureCaption = "UNINSTALL FAILED";
-
 int Fail(const char* message) {
-  platform::MessageBoxA(nullptr, message, kFailureCaption,
+  platform::MessageBoxA(nullptr, message, VnUtils::Utils::kFailureCaption,
                         platform::kMbOk | platform::kMbIconError);
   return kExitLauncherFailed;
 }

@@ -9,23 +9,23 @@ namespace VnUninstall {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+using VnUtils::IsPathSeparator;
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::size_t RootLength(std::string_view path) {
   if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
-    return path.size() >= 3 && IsSeparator(path[2]) ? 3 : 2;
+    return path.size() >= 3 && IsPathSeparator(path[2]) ? 3 : 2;
   }
-  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
     // \\server\share: up to the separator after the share name.
     std::size_t i = 2;
-    while (i < path.size() && !IsSeparator(path[i])) ++i;  // server
+    while (i < path.size() && !IsPathSeparator(path[i])) ++i;  // server
     if (i < path.size()) ++i;
-    while (i < path.size() && !IsSeparator(path[i])) ++i;  // share
+    while (i < path.size() && !IsPathSeparator(path[i])) ++i;  // share
     return i;
   }
-  if (!path.empty() && IsSeparator(path[0])) return 1;
+  if (!path.empty() && IsPathSeparator(path[0])) return 1;
   return 0;
 }
 
@@ -35,7 +35,7 @@ std::expected<std::string_view, VnUtils::Failure> FolderPart(std::string_view pa
   const std::size_t root = RootLength(path);
   if (path.size() <= root) return std::unexpected(VnUtils::Failure{});
   for (std::size_t i = path.size(); i > root; --i) {
-    if (IsSeparator(path[i - 1])) return path.substr(0, i - 1);
+    if (IsPathSeparator(path[i - 1])) return path.substr(0, i - 1);
   }
   return path.substr(0, root);
 }
@@ -51,7 +51,7 @@ std::expected<std::string, VnUtils::Failure> NameFromParentFolder(std::string_vi
   auto parent = FolderPart(*folder);
   if (!parent || FileName(path).empty()) return std::unexpected(VnUtils::Failure{});
   std::string_view name = path.substr(parent->size());
-  while (!name.empty() && IsSeparator(name.front())) name.remove_prefix(1);
+  while (!name.empty() && IsPathSeparator(name.front())) name.remove_prefix(1);
   // Nothing but the file name left: path sat in a root.
   if (name.size() == FileName(path).size()) return std::unexpected(VnUtils::Failure{});
   return std::string(name);

@@ -6,7 +6,6 @@ namespace VnUtils {
 namespace {
 
 constexpr std::string_view kGenericMessage = "Failed to uninstall Vorn Development Tools";
-constexpr std::string_view kFailureCaption = "UNINSTALL FAILED";
 
 // Puts the payload where "{}" stands, once; the payload itself is never read
 // as a format, so a path holding "{}" is shown as it is.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "utils/text.h"
+
 namespace VnUtils {
 
 namespace {
@@ -20,8 +22,6 @@ constexpr Prefix kPrefixes[] = {
 };
 
 constexpr std::string_view kUserPrefix = "__user/";
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool HasDrive(std::string_view text) { return text.size() >= 2 && text[1] == ':'; }
 
@@ -71,7 +71,7 @@ InstallLine ParseInstallLine(std::string_view line) {
 
 std::string ResolveInstallPath(std::string_view installDir, std::string_view pathLine) {
   if (HasDrive(pathLine)) return std::string(pathLine);
-  if (!pathLine.empty() && IsSeparator(pathLine[0])) {
+  if (!pathLine.empty() && IsPathSeparator(pathLine[0])) {
     // Rooted on the installation folder's drive.
     std::string result = HasDrive(installDir) ? std::string(installDir.substr(0, 2)) : "";
     result += pathLine;
@@ -79,10 +79,10 @@ std::string ResolveInstallPath(std::string_view installDir, std::string_view pat
   }
 
   std::string result(installDir);
-  if (result.empty() || !IsSeparator(result.back())) result += '\\';
+  if (result.empty() || !IsPathSeparator(result.back())) result += '\\';
   std::size_t start = 0;
   for (std::size_t i = 0; i < pathLine.size(); ++i) {
-    if (!IsSeparator(pathLine[i])) continue;
+    if (!IsPathSeparator(pathLine[i])) continue;
     const std::string_view component = pathLine.substr(start, i - start);
     if (component == "..") {
       StepBack(result);

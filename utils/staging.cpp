@@ -26,8 +26,6 @@ bool FolderExists(const std::u16string& path) {
   return find.IsValid() && (data.dwFileAttributes & platform::kFileAttributeDirectory) != 0;
 }
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
 // CreateDirectoryW, creating missing parents first when it answers that the
 // path was not found. A folder that exists already counts as made: another
 // process may have made it between the test and the creation.
@@ -38,7 +36,7 @@ bool MakeFolder(std::u16string_view path) {
   if (platform::GetLastError() != platform::kErrorPathNotFound) return false;
 
   std::size_t cut = path.find_last_of(u"\\/");
-  while (cut != std::u16string_view::npos && cut > 0 && IsSeparator(path[cut - 1])) --cut;
+  while (cut != std::u16string_view::npos && cut > 0 && IsPathSeparator(path[cut - 1])) --cut;
   const std::u16string_view parent =
       cut == std::u16string_view::npos ? std::u16string_view() : path.substr(0, cut);
   // Nothing above a drive or a root can be made.

@@ -23,4 +23,8 @@ constexpr char16_t AsciiUpper(char16_t c) {
 }
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
+// Win32 paths take "/" as well as "\\" between names.
+constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
 }  // namespace VnUtils

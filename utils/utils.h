@@ -74,6 +74,9 @@ class Utils {
     std::optional<std::string> text_;
   };
 
+  // The caption of every failure box, the launcher's included.
+  static constexpr const char* kFailureCaption = "UNINSTALL FAILED";
+
   // Shows error's message in a modal "UNINSTALL FAILED" box (MessageBoxW,
   // style MB_OK | MB_ICONERROR, no owner) and returns when it is closed.
   static void ReportFailure(const Error& error);

@@ -16,8 +16,6 @@ namespace {
 
 constexpr DWORD kBoxWait = 60000;
 constexpr DWORD kExitWait = 60000;
-constexpr const char* kCompleted = "UNINSTALL COMPLETED";
-constexpr const char* kFailed = "UNINSTALL FAILED";
 
 std::atomic<int> counter{0};
 
@@ -104,30 +102,15 @@ class BusyItemsTest : public ::testing::Test {
   }
 
   void Clean() {
-    for (const char* caption : {kCompleted, kFailed}) {
-      while (auto box = WaitForBox(caption, 0)) {
-        if (!Press(*box, IDOK)) break;
-      }
-    }
+    CloseLeftoverBoxes();
     if (!root_.empty()) RemoveTree(root_);
     root_.clear();
   }
 
-  // Starts a staged worker on the installation, as the launcher would.
-  std::unique_ptr<ProgramRun> StartWorker() {
-    const std::wstring temp = root_ + L"\\temp";
-    const std::wstring staged = StageUninstaller(temp + L"\\stage" + std::to_wstring(runs_++));
-    EXPECT_FALSE(staged.empty());
-    auto run = std::make_unique<ProgramRun>(
-        staged, std::map<std::string, std::string>{{"TMP", Narrow(temp)}, {"TEMP", Narrow(temp)}},
-        WorkerArguments(app_));
-    EXPECT_TRUE(run->Started());
-    return run;
-  }
-
   // Runs a worker to its box; the box's text, and the worker's exit code.
   std::pair<std::string, std::optional<DWORD>> RunWorker(const char* caption) {
-    auto run = StartWorker();
+    auto run = StartStagedWorker(root_ + L"\\temp", app_);
+    EXPECT_TRUE(run->Started());
     auto box = WaitForBox(caption, kBoxWait);
     if (!box) return {"(no box \"" + std::string(caption) + "\")", run->WaitExit(0)};
     Press(*box, IDOK);
@@ -139,7 +122,6 @@ class BusyItemsTest : public ::testing::Test {
   }
 
   std::wstring root_, app_;
-  int runs_ = 0;
 };
 
 TEST_F(BusyItemsTest, RetriesOutlastAShortHoldAndALongerOneFailsUntilASecondRun) {

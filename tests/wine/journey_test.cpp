@@ -13,9 +13,6 @@ namespace {
 
 constexpr DWORD kBoxWait = 30000;
 constexpr DWORD kExitWait = 60000;
-constexpr const char* kConfirm = "UNINSTALL VORN?";
-constexpr const char* kCompleted = "UNINSTALL COMPLETED";
-constexpr const char* kFailed = "UNINSTALL FAILED";
 
 std::atomic<int> counter{0};
 
@@ -43,12 +40,7 @@ class JourneyTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // A failed check may leave a box open; a later test must not answer it.
-    for (const char* caption : {kConfirm, kCompleted, kFailed}) {
-      while (auto box = WaitForBox(caption, 0)) {
-        if (!Press(*box, IDOK) && !Press(*box, IDNO)) break;
-      }
-    }
+    CloseLeftoverBoxes();
     RemoveTree(root_);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
   }

@@ -12,8 +12,6 @@ constexpr int kModules = 5;
 constexpr int kFilesPerModule = 36;
 constexpr int kKeysPerPackage = 10;
 constexpr DWORD kOutcomeWait = 120000;
-constexpr const char* kCompleted = "UNINSTALL COMPLETED";
-constexpr const char* kFailed = "UNINSTALL FAILED";
 
 std::vector<std::wstring> Segments(const std::wstring& value) {
   std::vector<std::wstring> out;
@@ -36,11 +34,7 @@ KillScenario::KillScenario(std::wstring root, std::wstring keyRoot)
 KillScenario::~KillScenario() { Clear(); }
 
 void KillScenario::Clear() {
-  for (const char* caption : {kCompleted, kFailed}) {
-    while (auto box = WaitForBox(caption, 0)) {
-      if (!Press(*box, IDOK)) break;
-    }
-  }
+  CloseLeftoverBoxes();
   RemoveTree(root_);
   ::RegDeleteTreeW(HKEY_CURRENT_USER, keyRoot_.c_str());
   HKEY environment = nullptr;
@@ -137,17 +131,9 @@ bool KillScenario::LayOut(KillReport& report) {
   return true;
 }
 
-std::unique_ptr<ProgramRun> KillScenario::StartWorker() {
-  const std::wstring temp = root_ + L"\\temp";
-  const std::wstring staged = StageUninstaller(temp + L"\\stage" + Num(runs_++));
-  return std::make_unique<ProgramRun>(
-      staged, std::map<std::string, std::string>{{"TMP", Narrow(temp)}, {"TEMP", Narrow(temp)}},
-      WorkerArguments(app_));
-}
-
 std::optional<DWORD> KillScenario::RunToCompletion(KillReport& report) {
   const ULONGLONG start = ::GetTickCount64();
-  auto run = StartWorker();
+  auto run = StartStagedWorker(root_ + L"\\temp", app_);
   if (!run->Started()) {
     report.problems.push_back("the worker did not start");
     return std::nullopt;
@@ -188,7 +174,7 @@ std::optional<DWORD> KillScenario::RunToCompletion(KillReport& report) {
 void KillScenario::RunAndKill(int trial, DWORD delayMs, KillReport& report) {
   KillPoint point{.trial = trial, .delayMs = delayMs, .listedBefore = ListedLeft()};
   {
-    auto run = StartWorker();
+    auto run = StartStagedWorker(root_ + L"\\temp", app_);
     if (!run->Started()) {
       report.problems.push_back("a worker did not start");
       return;

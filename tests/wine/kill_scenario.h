@@ -62,7 +62,6 @@ class KillScenario {
   bool ListPresent() const;
 
  private:
-  std::unique_ptr<ProgramRun> StartWorker();
   void Clear();
 
   std::wstring root_, app_, keyRoot_;
@@ -74,7 +73,6 @@ class KillScenario {
   std::map<std::wstring, std::string> unlisted_;  // file -> its content
   std::wstring unlistedKey_, unlistedVariable_;
   std::wstring pathRest_;  // the user Path once the listed entries are gone
-  int runs_ = 0;
   SavedUserVariable savedPath_{L"Path"};
 };
 

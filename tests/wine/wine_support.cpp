@@ -1,6 +1,7 @@
 #include "tests/wine/wine_support.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "utils/text.h"
@@ -193,17 +194,6 @@ SavedUserVariable::~SavedUserVariable() {
   ::RegCloseKey(key);
 }
 
-std::wstring StageUninstaller(const std::wstring& folder) {
-  MakeDirs(folder);
-  const std::wstring staged = folder + L"\\VornUninstall.exe";
-  if (!::CopyFileW(UninstallerPath().c_str(), staged.c_str(), FALSE) ||
-      !::CopyFileW(CompanionPath().c_str(), (folder + L"\\VornInstallElevated.exe").c_str(),
-                   FALSE)) {
-    return {};
-  }
-  return staged;
-}
-
 std::vector<std::string> ListTree(const std::wstring& folder) {
   std::vector<std::string> out;
   Walk(folder, "", out);
@@ -293,6 +283,20 @@ HANDLE ProgramRun::WaitForProcess(const std::wstring& folder, const std::wstring
   }
 }
 
+std::unique_ptr<ProgramRun> StartStagedWorker(const std::wstring& temp,
+                                              const std::wstring& installDir) {
+  static std::atomic<int> stagings{0};
+  const std::wstring folder = temp + L"\\stage" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(stagings++);
+  MakeDirs(folder);
+  const std::wstring staged = folder + L"\\VornUninstall.exe";
+  ::CopyFileW(UninstallerPath().c_str(), staged.c_str(), FALSE);
+  ::CopyFileW(CompanionPath().c_str(), (folder + L"\\VornInstallElevated.exe").c_str(), FALSE);
+  return std::make_unique<ProgramRun>(
+      staged, std::map<std::string, std::string>{{"TMP", Narrow(temp)}, {"TEMP", Narrow(temp)}},
+      L"\"" + installDir + L"\"", temp);
+}
+
 std::optional<Box> WaitForBox(const std::string& caption, DWORD milliseconds) {
   const std::wstring wideCaption = Wide(caption);
   const DWORD start = ::GetTickCount();
@@ -320,6 +324,14 @@ bool Press(const Box& box, int button) {
     ::Sleep(25);
   }
   return false;
+}
+
+void CloseLeftoverBoxes() {
+  for (const char* caption : {kConfirm, kCompleted, kFailed}) {
+    while (auto box = WaitForBox(caption, 0)) {
+      if (!Press(*box, IDOK) && !Press(*box, IDNO)) break;
+    }
+  }
 }
 
 std::optional<std::string> UnixPath(const std::wstring& path) {

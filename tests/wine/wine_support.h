@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,13 +52,10 @@ class SavedUserVariable {
   std::vector<BYTE> data_;
 };
 
-// Copies the built uninstaller and companion into folder, as the launcher
-// stages them; the staged uninstaller's path, empty on failure.
-std::wstring StageUninstaller(const std::wstring& folder);
-// The arguments that make a staged uninstaller the worker for installDir.
-inline std::wstring WorkerArguments(const std::wstring& installDir) {
-  return L"\"" + installDir + L"\"";
-}
+// The captions of the uninstaller's boxes.
+inline constexpr const char* kConfirm = "UNINSTALL VORN?";
+inline constexpr const char* kCompleted = "UNINSTALL COMPLETED";
+inline constexpr const char* kFailed = "UNINSTALL FAILED";
 
 // A message box on screen.
 struct Box {
@@ -98,10 +96,19 @@ class ProgramRun {
   std::vector<HANDLE> children_;
 };
 
+// Starts the worker stage on installDir as the launcher would: the built
+// uninstaller and companion copied into a new folder below temp, run from
+// temp (also its TMP and TEMP) with installDir as its argument.
+std::unique_ptr<ProgramRun> StartStagedWorker(const std::wstring& temp,
+                                              const std::wstring& installDir);
+
 // Waits for a box with this caption; nullopt on time-out.
 std::optional<Box> WaitForBox(const std::string& caption, DWORD milliseconds);
 // Clicks a button of a box (IDYES, IDNO, IDOK) and waits for it to close.
 bool Press(const Box& box, int button);
+// Answers every box of the uninstaller still open (OK, else No): a failed
+// check may leave one, and a later run must not take it for its own.
+void CloseLeftoverBoxes();
 // Wine maps a Windows path to its Unix path; nothing when not under Wine.
 std::optional<std::string> UnixPath(const std::wstring& path);
 // Starts a Unix program given by its path (Wine starts those). Wine gives no

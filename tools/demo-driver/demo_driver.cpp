@@ -85,7 +85,7 @@ int wmain(int argc, wchar_t** argv) {
 
   Say("== the user starts bin\\VornUninstall.exe");
   ProgramRun run(kApp + L"\\bin\\VornUninstall.exe", {});
-  if (!Answer("UNINSTALL VORN?", IDYES, shots, 1)) return 1;
+  if (!Answer(kConfirm, IDYES, shots, 1)) return 1;
   Say("    answered Yes");
   const auto launcherExit = run.WaitExit(30000);
   Say("  launcher exit code: " + (launcherExit ? std::to_string(*launcherExit) : "?"));
@@ -95,7 +95,7 @@ int wmain(int argc, wchar_t** argv) {
   if (worker == nullptr) return 1;
   const std::wstring staged = ProgramRun::ImagePath(worker);
   Say("  worker (staged copy): " + Narrow(staged));
-  if (!Answer("UNINSTALL COMPLETED", IDOK, shots, 2)) Answer("UNINSTALL FAILED", IDOK, shots, 2);
+  if (!Answer(kCompleted, IDOK, shots, 2)) Answer(kFailed, IDOK, shots, 2);
   const auto workerExit = ProgramRun::WaitExitOf(worker, 60000);
   Say("  worker exit code: " + (workerExit ? std::to_string(*workerExit) : "?"));
   Show("after");
