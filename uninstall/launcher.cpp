@@ -2,9 +2,9 @@
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "uninstall/command_line.h"
-#include "uninstall/paths.h"
+#include "base/path_rules.h"
 #include "uninstall/program.h"
-#include "utils/text.h"
+#include "base/text.h"
 #include "utils/utils.h"
 
 namespace VnUninstall {
@@ -35,16 +35,16 @@ int RunLauncher(std::string_view ownPath, std::string_view companionPath) {
   // The installation folder is the parent of the uninstaller's folder. An
   // uninstaller in a drive or share root has none; say so before anything is
   // created rather than hand the worker a made-up folder.
-  auto ownFolder = FolderPart(ownPath);
-  auto installDir = ownFolder ? FolderPart(*ownFolder) : ownFolder;
+  auto ownFolder = VnUtils::FolderPart(ownPath);
+  auto installDir = ownFolder ? VnUtils::FolderPart(*ownFolder) : ownFolder;
   if (!installDir) return Fail("Failed to find the installation folder");
 
   auto staging = VnUtils::Utils::CreateStagingFolder();
   if (!staging) return Fail("Failed to create temp directory");
 
-  const std::string stagedPath = *staging + "\\" + std::string(FileName(ownPath));
+  const std::string stagedPath = *staging + "\\" + std::string(VnUtils::FileName(ownPath));
   if (!Copy(std::string(ownPath), stagedPath)) return Fail("Failed to copy exe to temp directory");
-  const std::string stagedCompanion = *staging + "\\" + std::string(FileName(companionPath));
+  const std::string stagedCompanion = *staging + "\\" + std::string(VnUtils::FileName(companionPath));
   if (!Copy(std::string(companionPath), stagedCompanion)) {
     return Fail("Failed to copy elevated exe to temp directory");
   }
@@ -56,7 +56,7 @@ int RunLauncher(std::string_view ownPath, std::string_view companionPath) {
   // when started from a file manager) could never remove it. It works from
   // the temp folder instead, which is also where the staged companion and
   // the self-removal command are named from.
-  auto tempFolder = FolderPart(*staging);
+  auto tempFolder = VnUtils::FolderPart(*staging);
   const std::u16string workDir = tempFolder ? VnUtils::Utf8ToUtf16(*tempFolder) : std::u16string();
   platform::STARTUPINFOW startup{};
   startup.cb = sizeof(startup);

@@ -1,10 +1,11 @@
+#include "uninstall/own_path.h"
 #include "uninstall/program.h"
 
 #include "platform/windows.h"
 #include "uninstall/command_line.h"
-#include "uninstall/paths.h"
+#include "base/path_rules.h"
 #include "utils/random.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace VnUninstall {
 
@@ -29,7 +30,7 @@ int Program::Main(const std::vector<std::string>& args) {
   auto ownPath = OwnPath();
   if (!ownPath) return kExitLauncherFailed;
   std::string companionPath;
-  if (auto folder = FolderPart(*ownPath)) companionPath = std::string(*folder);
+  if (auto folder = VnUtils::FolderPart(*ownPath)) companionPath = std::string(*folder);
   companionPath += '\\';
   companionPath += kCompanionName;
 

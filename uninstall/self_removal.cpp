@@ -2,8 +2,8 @@
 
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
-#include "uninstall/paths.h"
-#include "utils/text.h"
+#include "base/path_rules.h"
+#include "base/text.h"
 
 namespace VnUninstall {
 
@@ -31,13 +31,13 @@ std::optional<RemovalCommand> MakeRemovalCommand(std::string_view ownPath,
     return RemovalCommand{Parameters(ownPath, ownFolder), std::nullopt};
   }
   // Run from the folder above ownFolder and name both relative to it.
-  auto relativeFile = NameFromParentFolder(ownPath);
-  auto parent = FolderPart(ownFolder);
-  auto folder = FolderPart(ownPath);
+  auto relativeFile = VnUtils::NameFromParentFolder(ownPath);
+  auto parent = VnUtils::FolderPart(ownFolder);
+  auto folder = VnUtils::FolderPart(ownPath);
   if (!relativeFile || !parent || !folder || *folder != ownFolder || !SafeForCmd(*relativeFile)) {
     return std::nullopt;
   }
-  auto folderName = FolderPart(*relativeFile);
+  auto folderName = VnUtils::FolderPart(*relativeFile);
   if (!folderName) return std::nullopt;
   return RemovalCommand{Parameters(*relativeFile, *folderName), std::string(*parent)};
 }

@@ -1,10 +1,10 @@
 // The worker stage: the staged copy uninstalls the installation folder.
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
-#include "uninstall/paths.h"
+#include "base/path_rules.h"
 #include "uninstall/program.h"
 #include "uninstall/self_removal.h"
-#include "utils/text.h"
+#include "base/text.h"
 #include "utils/utils.h"
 
 namespace VnUninstall {
@@ -25,7 +25,7 @@ std::optional<platform::DWORD> RunCompanion(std::string_view installDir,
   // companion is not started and the final pass reports what needs rights.
   std::u16string file = path;
   if (companionPath.find('%') != std::string_view::npos) {
-    auto relative = NameFromParentFolder(companionPath);
+    auto relative = VnUtils::NameFromParentFolder(companionPath);
     if (!relative || relative->find('%') != std::string::npos) return std::nullopt;
     file = VnUtils::Utf8ToUtf16(*relative);
   }
@@ -80,7 +80,7 @@ int RunWorker(std::string_view installDir, std::string_view ownPath,
                           "UNINSTALL COMPLETED", platform::kMbOk);
   }
 
-  auto ownFolder = FolderPart(ownPath);
+  auto ownFolder = VnUtils::FolderPart(ownPath);
   ScheduleSelfRemoval(ownPath, ownFolder ? *ownFolder : std::string_view());
   return static_cast<int>(exitCode);
 }

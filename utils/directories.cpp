@@ -1,6 +1,6 @@
 // Pruning empty folders, the configuration-file test, and deleting a tree.
 #include "utils/folder_listing.h"
-#include "utils/text.h"
+#include "base/text.h"
 #include "utils/utils.h"
 
 namespace VnUtils {

@@ -1,6 +1,6 @@
 #include "utils/folder_listing.h"
 
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace VnUtils {
 

@@ -5,7 +5,7 @@
 
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace VnUtils {
 

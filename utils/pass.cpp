@@ -1,8 +1,8 @@
 // The uninstall pass: install.lst undone from its last line to its first.
 #include "platform/windows.h"
-#include "utils/install_line.h"
+#include "base/install_line.h"
 #include "utils/installed_files.h"
-#include "utils/text.h"
+#include "base/text.h"
 #include "utils/utils.h"
 
 namespace VnUtils {

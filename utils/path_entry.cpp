@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "utils/environment_key.h"
 #include "utils/path_list.h"
-#include "utils/text.h"
 #include "utils/utils.h"
 
 namespace VnUtils {
@@ -40,27 +40,15 @@ std::optional<StoredPath> ReadPath(platform::HKEY key) {
   if (type != platform::kRegSz && type != platform::kRegExpandSz) return std::nullopt;
   if (size > buffer.size()) return std::nullopt;  // a size the buffer cannot hold: no data
 
-  std::size_t units = size / 2;
+  std::u16string wide = FromUtf16LeBytes(buffer.data(), size);
   // Only the terminating NUL goes; a NUL stored before it is part of the text.
-  if (units > 0 && buffer[2 * units - 2] == 0 && buffer[2 * units - 1] == 0) --units;
-  std::u16string wide(units, u'\0');
-  for (std::size_t i = 0; i < units; ++i) {
-    wide[i] = static_cast<char16_t>(buffer[2 * i] | (buffer[2 * i + 1] << 8));
-  }
+  if (!wide.empty() && wide.back() == u'\0') wide.pop_back();
   return StoredPath{Utf16ToUtf8(wide), type == platform::kRegExpandSz};
 }
 
 // Writes text as "Path" in one call, so a refused write changes nothing.
 bool WritePath(platform::HKEY key, std::string_view text, bool expand) {
-  const std::u16string wide = Utf8ToUtf16(text);
-  std::vector<std::uint8_t> data;
-  data.reserve(2 * (wide.size() + 1));
-  for (char16_t c : wide) {
-    data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    data.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  data.push_back(0);
-  data.push_back(0);
+  const std::vector<std::uint8_t> data = Utf16LeBytes(Utf8ToUtf16(text), true);
   return platform::RegSetValueExW(key, kPathName, 0,
                                   expand ? platform::kRegExpandSz : platform::kRegSz, data.data(),
                                   static_cast<platform::DWORD>(data.size())) ==

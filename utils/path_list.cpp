@@ -1,6 +1,6 @@
 #include "utils/path_list.h"
 
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace VnUtils {
 

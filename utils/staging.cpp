@@ -8,7 +8,8 @@
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "utils/random.h"
-#include "utils/text.h"
+#include "base/path_rules.h"
+#include "base/text.h"
 #include "utils/utils.h"
 
 namespace VnUtils {

@@ -13,14 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "platform/windows.h"
 
 namespace VnUtils {
-
-// A failure without detail, for operations that have no Error to give.
-struct Failure {
-  friend bool operator==(Failure, Failure) = default;
-};
 
 class Utils {
  public:

@@ -1,6 +1,6 @@
-// Process start, started processes, message boxes, the broadcast and time
-// of the in-memory Windows. Started processes run nothing: a test's launch
-// handler decides their exit code and may change the world as they would.
+// Process start and started processes of the in-memory Windows. Started
+// processes run nothing: a test's launch handler decides their exit code and
+// may change the world as they would.
 #include <algorithm>
 
 #include "platform/fake/world.h"
@@ -33,25 +33,12 @@ HANDLE NewProcess(DWORD exitCode) {
   return NewHandle(std::move(entry));
 }
 
-int Answer(UINT style) {
-  World& w = TheWorld();
-  if (!w.answers.empty()) {
-    const int answer = w.answers.front();
-    w.answers.pop_front();
-    return answer;
-  }
-  return (style & 0xF) == kMbYesNo ? kIdYes : kIdOk;
-}
-
 }  // namespace
 }  // namespace platform::fake
 
 namespace platform {
 
 using namespace fake;  // NOLINT(google-build-using-namespace): the fake's own internals
-
-DWORD GetLastError() { return TheWorld().lastError; }
-void SetLastError(DWORD code) { TheWorld().lastError = code; }
 
 const char16_t* GetCommandLineW() { return TheWorld().commandLine.c_str(); }
 
@@ -79,26 +66,6 @@ DWORD GetModuleFileNameW(HANDLE /*module*/, char16_t* filename, DWORD size) {
 BOOL SetDefaultDllDirectories(DWORD directoryFlags) {
   TheWorld().dllDirectories = directoryFlags;
   return 1;
-}
-
-int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
-  if (auto code = Enter(Op::MessageBoxA, text == nullptr ? std::string() : std::string(text))) {
-    TheWorld().lastError = *code;
-    return 0;
-  }
-  TheWorld().boxes.push_back(
-      {false, owner, text == nullptr ? "" : text, caption == nullptr ? "" : caption, type});
-  return Answer(type);
-}
-
-int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT type) {
-  if (auto code = Enter(Op::MessageBoxW, Narrow(text))) {
-    TheWorld().lastError = *code;
-    return 0;
-  }
-  TheWorld().boxes.push_back({true, owner, text == nullptr ? "" : Narrow(text),
-                              caption == nullptr ? "" : Narrow(caption), type});
-  return Answer(type);
 }
 
 BOOL CreateProcessW(const char16_t* application, char16_t* commandLine, void* processSecurity,
@@ -163,34 +130,6 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
   if (entry == nullptr) return Fail(kErrorInvalidHandle);
   *exitCode = entry->exitCode;
   return 1;
-}
-
-LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
-                            UINT timeout, DWORD_PTR* result) {
-  const auto* text = reinterpret_cast<const char16_t*>(lParam);
-  if (auto code = Enter(Op::SendMessageTimeoutW, Narrow(text))) {
-    TheWorld().lastError = *code;
-    return 0;
-  }
-  TheWorld().broadcasts.push_back({window, message, wParam,
-                                   text == nullptr ? std::u16string() : std::u16string(text), flags,
-                                   timeout, result != nullptr});
-  if (result != nullptr) *result = 0;
-  return 1;
-}
-
-void Sleep(DWORD milliseconds) {
-  Enter(Op::Sleep, std::to_string(milliseconds));
-  TheWorld().clock += milliseconds;
-  ++TheWorld().sleeps;
-}
-
-void GetSystemTimeAsFileTime(FILETIME* time) {
-  // 2026-01-01T00:00:00Z in 100-nanosecond units since 1601, plus the clock.
-  constexpr std::uint64_t kEpoch = 134116128000000000ULL;
-  const std::uint64_t now = kEpoch + TheWorld().clock * 10000;
-  time->dwLowDateTime = static_cast<DWORD>(now);
-  time->dwHighDateTime = static_cast<DWORD>(now >> 32);
 }
 
 }  // namespace platform

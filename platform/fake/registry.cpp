@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/fake/world.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace platform::fake {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace platform::fake {
 
@@ -211,14 +211,8 @@ void Reset() {
   TheWorld() = FreshWorld();
   // The two environment keys exist on every Windows.
   const std::u16string path = u"C:\\Windows\\system32;C:\\Windows";
-  std::vector<std::uint8_t> data;
-  for (char16_t c : path) {
-    data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    data.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  data.insert(data.end(), {0, 0});
   SetValue(kHkeyLocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
-           u"Path", kRegExpandSz, std::move(data));
+           u"Path", kRegExpandSz, VnUtils::Utf16LeBytes(path, true));
   AddKey(kHkeyCurrentUser, "Environment");
 }
 

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "uninstall/command_line.h"
-#include "utils/install_line.h"
+#include "base/install_line.h"
 #include "utils/installed_files.h"
-#include "utils/text.h"
+#include "base/text.h"
 #include "utils/utils.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/fake/fake_windows.h"
 #include "platform/unique_handle.h"
 #include "tests/sandbox/sandbox.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "uninstall/command_line.h"
 #include "uninstall/program.h"
 #include "utils/random.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace VnUninstall {
 namespace {

@@ -9,7 +9,7 @@
 #include "tests/sandbox/sandbox.h"
 #include "utils/random.h"
 #include "utils/staging.h"
-#include "utils/text.h"
+#include "base/text.h"
 #include "utils/utils.h"
 
 namespace VnUtils {

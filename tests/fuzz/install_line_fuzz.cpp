@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
-#include "utils/install_line.h"
+#include "base/install_line.h"
 
 namespace {
 

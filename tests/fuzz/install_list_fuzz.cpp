@@ -47,8 +47,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// UTF-16 LE bytes as one piece: pairs joined, a lone surrogate or an odd
-// last byte one U+FFFD each. Kept independent of the product's converter.
+// UTF-16 LE bytes as one piece: pairs joined, a lone surrogate kept as its
+// own three bytes, an odd last byte one U+FFFD. Kept independent of the
+// product's converter.
 std::string DecodeUtf16(std::string_view bytes) {
   std::u16string units;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -62,8 +63,6 @@ std::string DecodeUtf16(std::string_view bytes) {
     if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
       AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendUtf8(out, 0xFFFD);
     } else {
       AppendUtf8(out, u);
     }
@@ -96,7 +95,9 @@ std::vector<std::string> Lines(std::string_view text, bool endedOnly) {
   return lines;
 }
 
-bool IsValidUtf8(std::string_view text) {
+// UTF-8 in which a surrogate may stand alone as its own three bytes: what
+// UTF-16 that is not valid Unicode becomes.
+bool IsGeneralisedUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto b0 = static_cast<std::uint8_t>(text[i]);
@@ -109,7 +110,6 @@ bool IsValidUtf8(std::string_view text) {
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
       len = 3;
       if (b0 == 0xE0) lo = 0xA0;  // overlong
-      if (b0 == 0xED) hi = 0x9F;  // surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
       len = 4;
       if (b0 == 0xF0) lo = 0x90;  // overlong
@@ -161,7 +161,7 @@ void CheckWholeRead(std::string_view file) {
   }
   if (file.starts_with(kUtf16Mark)) {
     for (const auto& line : list.lines) {
-      Require(IsValidUtf8(line), "a UTF-16 list gives UTF-8 lines", details);
+      Require(IsGeneralisedUtf8(line), "a UTF-16 list gives generalised UTF-8 lines", details);
     }
   } else {
     // Bytes are taken as they are, after a UTF-8 mark if there is one.

@@ -1,6 +1,6 @@
 // The parts of the sandbox that are the same in both worlds.
 #include "tests/sandbox/sandbox.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace vorn_test {
 
@@ -33,15 +33,7 @@ void Sandbox::SetString(platform::HKEY root, std::string_view subKey, std::strin
 }
 
 std::vector<std::uint8_t> RegString(std::string_view utf8) {
-  std::u16string wide = VnUtils::Utf8ToUtf16(utf8);
-  wide.push_back(0);
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(wide.size() * 2);
-  for (char16_t c : wide) {
-    bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  return bytes;
+  return VnUtils::Utf16LeBytes(VnUtils::Utf8ToUtf16(utf8), true);
 }
 
 ScopedValueRestore::ScopedValueRestore(Sandbox& sandbox, platform::HKEY root,

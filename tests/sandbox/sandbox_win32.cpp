@@ -9,7 +9,7 @@
 
 #include "tests/sandbox/sandbox.h"
 #include "tests/wine/wine_support.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace vorn_test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "tests/sandbox/sandbox.h"
-#include "utils/text.h"
 #include "utils/utils.h"
 
 namespace VnUtils {
@@ -95,12 +95,40 @@ TEST(TextConversion, Table) {
       {.label = "lone continuation byte", .utf8 = "a\x80z", .utf16 = u"a\uFFFDz"},
       {.label = "truncated sequence at the end", .utf8 = "a\xE5\xB7", .utf16 = u"a\uFFFD"},
       {.label = "overlong slash", .utf8 = "\xC0\xAF", .utf16 = u"\uFFFD\uFFFD"},
-      {.label = "encoded surrogate", .utf8 = "\xED\xA0\x80", .utf16 = u"\uFFFD\uFFFD\uFFFD"},
+      {.label = "unpaired surrogate as Windows text carries it",
+       .utf8 = "\xED\xA0\x80",
+       .utf16 = u"\xD800"},
       {.label = "above U+10FFFF", .utf8 = "\xF4\x90\x80\x80", .utf16 = u"\uFFFD\uFFFD\uFFFD\uFFFD"},
   };
   for (const Case& c : kCases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.label;
   EXPECT_EQ(Utf16ToUtf8(u"\xD83D\xDE00\u00F6"), "\xF0\x9F\x98\x80\xC3\xB6");
-  EXPECT_EQ(Utf16ToUtf8(u"a\xD83Dz"), "a\xEF\xBF\xBDz");  // lone high surrogate
+}
+
+// Text read from Windows and written back must not change, even when it is
+// not valid Unicode: a PATH edit would otherwise rewrite the user's other
+// entries, and a folder entry would come back under another name.
+TEST(TextConversion, UnpairedSurrogatesComeBackUnchanged) {
+  struct Case {
+    const char* label;
+    std::u16string utf16;
+    std::string utf8;
+  };
+  const Case kCases[] = {
+      {.label = "lone high surrogate", .utf16 = u"a\xD83Dz", .utf8 = "a\xED\xA0\xBDz"},
+      {.label = "lone low surrogate", .utf16 = u"\xDE00", .utf8 = "\xED\xB8\x80"},
+      {.label = "high surrogate at the end", .utf16 = u"C:\\x\xDBFF", .utf8 = "C:\\x\xED\xAF\xBF"},
+      {.label = "pair in the wrong order",
+       .utf16 = u"\xDE00\xD83D",
+       .utf8 = "\xED\xB8\x80\xED\xA0\xBD"},
+      {.label = "valid pair stays four bytes",
+       .utf16 = u"\xD83D\xDE00",
+       .utf8 = "\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8);
+    EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(c.utf16)), c.utf16);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The grammar of an install.lst line and the resolution of its paths.
-#include "utils/install_line.h"
+#include "base/install_line.h"
 
 #include <gtest/gtest.h>
 

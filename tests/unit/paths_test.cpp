@@ -1,10 +1,10 @@
-#include "uninstall/paths.h"
+#include "base/path_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace VnUninstall {
+namespace VnUtils {
 namespace {
 
 TEST(FolderPart, Table) {
@@ -88,4 +88,4 @@ TEST(NameFromParentFolder, Table) {
 }
 
 }  // namespace
-}  // namespace VnUninstall
+}  // namespace VnUtils

@@ -7,7 +7,7 @@
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "tests/sandbox/sandbox.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace vorn_test {
 

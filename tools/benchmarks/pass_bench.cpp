@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/fake/fake_windows.h"
-#include "utils/text.h"
+#include "base/text.h"
 #include "utils/utils.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/fake/fake_windows.h"
 #include "platform/windows.h"
 #include "utils/path_list.h"
-#include "utils/text.h"
+#include "base/text.h"
 #include "utils/utils.h"
 
 namespace {
@@ -45,14 +45,7 @@ std::string Join(const std::vector<std::string>& entries) {
 }
 
 std::vector<std::uint8_t> RegData(const std::string& text) {
-  std::u16string wide = VnUtils::Utf8ToUtf16(text);
-  wide.push_back(0);
-  std::vector<std::uint8_t> data;
-  for (char16_t c : wide) {
-    data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    data.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  return data;
+  return VnUtils::Utf16LeBytes(VnUtils::Utf8ToUtf16(text), true);
 }
 
 void StoreUserPath(const std::vector<std::uint8_t>& data) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/text.h"
+#include "base/text.h"
 #include "utils/utils.h"
 
 namespace {

@@ -1,8 +1,9 @@
-#include "utils/install_line.h"
+#include "base/install_line.h"
 
 #include <algorithm>
 
-#include "utils/text.h"
+#include "base/path_rules.h"
+#include "base/text.h"
 
 namespace VnUtils {
 

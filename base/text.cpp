@@ -1,4 +1,4 @@
-#include "utils/text.h"
+#include "base/text.h"
 
 #include <cstdint>
 
@@ -51,7 +51,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       continue;
     }
     // Length and the valid range of the second byte (which rules out
-    // overlong forms, surrogates and values above U+10FFFF).
+    // overlong forms and values above U+10FFFF).
     std::size_t len = 0;
     std::uint8_t lo = 0x80, hi = 0xBF;
     char32_t cp = 0;
@@ -59,10 +59,11 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       len = 2;
       cp = b0 & 0x1F;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      // ED A0..BF is a surrogate: kept, since that is how Utf16ToUtf8
+      // carries an unpaired one.
       len = 3;
       cp = b0 & 0x0F;
       if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
       len = 4;
       cp = b0 & 0x07;
@@ -101,13 +102,30 @@ std::string Utf16ToUtf8(std::u16string_view text) {
       AppendUtf8(out,
                  0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendUtf8(out, kReplacement);
     } else {
       AppendUtf8(out, u);
     }
   }
   return out;
+}
+
+std::vector<std::uint8_t> Utf16LeBytes(std::u16string_view text, bool terminate) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(2 * (text.size() + 1));
+  for (const char16_t c : text) {
+    bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  if (terminate) bytes.insert(bytes.end(), {0, 0});
+  return bytes;
+}
+
+std::u16string FromUtf16LeBytes(const std::uint8_t* bytes, std::size_t size) {
+  std::u16string units(size / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+  return units;
 }
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {

@@ -1,0 +1,54 @@
+// Rules on the text of Windows paths: separators, roots, the folder part and
+// the file name. Pure: no Windows call, no I/O. Both "\" and "/" separate.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/failure.h"
+
+namespace VnUtils {
+
+constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// The length of path's root: 3 for "C:\", 2 for "C:" (drive-relative), 1 for
+// a single leading separator, everything up to (not including) the separator
+// after the share name for "\\server\share", 0 for a relative path.
+std::size_t RootLength(std::string_view path);
+
+// The folder that holds path: the text before its last separator, or the
+// root itself when no separator follows the root (C:\x.exe gives C:\).
+// Failure when path is no longer than its root (C:\, \\server\share, "").
+std::expected<std::string_view, Failure> FolderPart(std::string_view path);
+
+// The text after the last "\", "/" or ":"; empty when path ends in one.
+std::string_view FileName(std::string_view path);
+
+// path named from the folder above the one that holds it: "Vorn1A\x.exe"
+// for "C:\Temp\Vorn1A\x.exe" (and for "C:\Vorn1A\x.exe"). Failure when
+// path has no such folder or names no file.
+std::expected<std::string, Failure> NameFromParentFolder(std::string_view path);
+
+// A path that names one place whatever the current folder: a drive letter,
+// ":" and a separator, or "\\server\share" with both names present.
+bool IsFullPath(std::string_view path);
+
+// path as Windows itself reads a full path (GetFullPathNameW): "/" becomes
+// "\", repeated separators collapse, "." and ".." are resolved (never above
+// the root), a name ending in a single dot loses it, and the last name loses
+// its trailing dots and spaces unless a separator follows it. A trailing
+// separator stays. nullopt when path is not a full path.
+std::optional<std::string> NormalizeFullPath(std::string_view path);
+std::optional<std::u16string> NormalizeFullPath(std::u16string_view path);
+
+// True when path names a drive or share root: one of the root forms above
+// with nothing after it, or a full path that comes back to its root once
+// "." and ".." and repeated or trailing separators are resolved
+// (C:\, C:, \, \\server\share\, C:\App\..).
+bool IsRootFolder(std::string_view path);
+
+}  // namespace VnUtils
