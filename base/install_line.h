@@ -22,6 +22,10 @@ struct InstallLine {
   std::string_view rest;  // after the prefixes; a view into the line
 };
 
+// A line holding a NUL names no item, whatever its kind: Windows reads a name
+// only up to the NUL, which would name another item than the line does.
+inline bool NamesNoItem(std::string_view line) { return line.find('\0') != std::string_view::npos; }
+
 // Prefixes match byte for byte at the very start, case-sensitive, in the
 // order above; the rest may be empty.
 InstallLine ParseInstallLine(std::string_view line);

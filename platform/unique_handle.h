@@ -72,6 +72,14 @@ struct ProcessHandleTraits {
   static void Close(Type h) noexcept { CloseHandle(h); }
 };
 
+// The thread handle that CreateProcessW gives beside the process handle.
+struct ThreadHandleTraits {
+  using Type = HANDLE;
+  static Type Invalid() noexcept { return nullptr; }
+  static bool IsValid(Type h) noexcept { return h != nullptr && h != kInvalidHandleValue; }
+  static void Close(Type h) noexcept { CloseHandle(h); }
+};
+
 // Opened registry keys. Null and INVALID_HANDLE_VALUE are both unusable.
 struct KeyHandleTraits {
   using Type = HKEY;
@@ -83,6 +91,18 @@ struct KeyHandleTraits {
 using UniqueFindHandle = UniqueHandle<FindHandleTraits>;
 using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
 using UniqueProcessHandle = UniqueHandle<ProcessHandleTraits>;
+using UniqueThreadHandle = UniqueHandle<ThreadHandleTraits>;
 using UniqueKeyHandle = UniqueHandle<KeyHandleTraits>;
+
+// Both handles of a started process, owned together; closing them neither
+// waits for nor ends the process.
+struct UniqueProcessInformation {
+  UniqueProcessInformation() = default;
+  explicit UniqueProcessInformation(const PROCESS_INFORMATION& info) noexcept
+      : process(info.hProcess), thread(info.hThread) {}
+
+  UniqueProcessHandle process;
+  UniqueThreadHandle thread;
+};
 
 }  // namespace platform

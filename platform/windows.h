@@ -47,6 +47,7 @@ inline constexpr DWORD kErrorPathNotFound = 3;
 inline constexpr DWORD kErrorAccessDenied = 5;
 inline constexpr DWORD kErrorInvalidHandle = 6;
 inline constexpr DWORD kErrorNotEnoughMemory = 8;
+inline constexpr DWORD kErrorNoMoreFiles = 18;
 inline constexpr DWORD kErrorSharingViolation = 32;
 inline constexpr DWORD kErrorInvalidParameter = 87;
 inline constexpr DWORD kErrorInsufficientBuffer = 122;
@@ -165,6 +166,8 @@ void SetLastError(DWORD code);
 
 // Process start and loader.
 const char16_t* GetCommandLineW();
+// The system folder ("C:\Windows\system32"), without a trailing separator.
+UINT GetSystemDirectoryW(char16_t* buffer, UINT size);
 DWORD GetModuleFileNameW(HANDLE module, char16_t* filename, DWORD size);
 BOOL SetDefaultDllDirectories(DWORD directoryFlags);
 

@@ -1,10 +1,11 @@
 // The launcher stage: what runs when the user starts the uninstaller.
+#include "base/path_rules.h"
+#include "base/text.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "uninstall/command_line.h"
-#include "base/path_rules.h"
 #include "uninstall/program.h"
-#include "base/text.h"
+#include "utils/captions.h"
 #include "utils/utils.h"
 
 namespace VnUninstall {
@@ -12,7 +13,7 @@ namespace VnUninstall {
 namespace {
 
 int Fail(const char* message) {
-  platform::MessageBoxA(nullptr, message, VnUtils::Utils::kFailureCaption,
+  platform::MessageBoxA(nullptr, message, VnUtils::kFailureCaption,
                         platform::kMbOk | platform::kMbIconError);
   return kExitLauncherFailed;
 }
@@ -27,7 +28,7 @@ bool Copy(const std::string& from, const std::string& to) {
 
 int RunLauncher(std::string_view ownPath, std::string_view companionPath) {
   if (platform::MessageBoxA(nullptr, "Are you sure you want to uninstall Vorn Development Tools?",
-                            "UNINSTALL VORN?",
+                            VnUtils::kConfirmCaption,
                             platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes) {
     return kExitSuccess;
   }
@@ -44,7 +45,8 @@ int RunLauncher(std::string_view ownPath, std::string_view companionPath) {
 
   const std::string stagedPath = *staging + "\\" + std::string(VnUtils::FileName(ownPath));
   if (!Copy(std::string(ownPath), stagedPath)) return Fail("Failed to copy exe to temp directory");
-  const std::string stagedCompanion = *staging + "\\" + std::string(VnUtils::FileName(companionPath));
+  const std::string stagedCompanion =
+      *staging + "\\" + std::string(VnUtils::FileName(companionPath));
   if (!Copy(std::string(companionPath), stagedCompanion)) {
     return Fail("Failed to copy elevated exe to temp directory");
   }
@@ -69,8 +71,7 @@ int RunLauncher(std::string_view ownPath, std::string_view companionPath) {
     return Fail("Failed to execute temp exe");
   }
   // The launcher never waits: the worker's outcome is its own to report.
-  platform::UniqueProcessHandle thread(info.hThread);
-  platform::UniqueProcessHandle process(info.hProcess);
+  platform::UniqueProcessInformation started(info);
   return kExitSuccess;
 }
 

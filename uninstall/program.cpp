@@ -1,11 +1,11 @@
-#include "uninstall/own_path.h"
 #include "uninstall/program.h"
+#include "uninstall/own_path.h"
 
+#include "base/path_rules.h"
+#include "base/text.h"
 #include "platform/windows.h"
 #include "uninstall/command_line.h"
-#include "base/path_rules.h"
 #include "utils/random.h"
-#include "base/text.h"
 
 namespace VnUninstall {
 

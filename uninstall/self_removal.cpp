@@ -1,9 +1,12 @@
 #include "uninstall/self_removal.h"
 
-#include "platform/unique_handle.h"
-#include "platform/windows.h"
+#include <array>
+
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "platform/unique_handle.h"
+#include "platform/windows.h"
+#include "uninstall/shell_start.h"
 
 namespace VnUninstall {
 
@@ -12,6 +15,17 @@ namespace {
 // What CMD.EXE would rewrite inside double quotes; '"' would end the quotes.
 bool SafeForCmd(std::string_view text) {
   return text.find_first_of("%!\"") == std::string_view::npos;
+}
+
+// The command interpreter by its full path: the worker runs in the temp
+// folder, and a search for a bare "CMD.EXE" would look in folders the user
+// can write to (the staging folder, the current folder) before the system.
+std::optional<std::u16string> CommandInterpreter() {
+  std::array<char16_t, 4096> buffer{};
+  const platform::UINT n =
+      platform::GetSystemDirectoryW(buffer.data(), static_cast<platform::UINT>(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return std::nullopt;
+  return std::u16string(buffer.data(), n) + u"\\CMD.EXE";
 }
 
 std::string Parameters(std::string_view file, std::string_view folder) {
@@ -45,12 +59,14 @@ std::optional<RemovalCommand> MakeRemovalCommand(std::string_view ownPath,
 void ScheduleSelfRemoval(std::string_view ownPath, std::string_view ownFolder) {
   auto command = MakeRemovalCommand(ownPath, ownFolder);
   if (!command) return;
+  const auto interpreter = CommandInterpreter();
+  if (!interpreter) return;  // the staged copy stays rather than run another CMD.EXE
   const std::u16string parameters = VnUtils::Utf8ToUtf16(command->parameters);
   if (command->workDir) {
     // The shell expands %NAME% in a working directory too (seen under Wine),
     // so a folder that holds one goes to CreateProcessW, which takes it as
     // it is.
-    std::u16string commandLine = u"CMD.EXE " + parameters;
+    std::u16string commandLine = u"\"" + *interpreter + u"\" " + parameters;
     const std::u16string workDir = VnUtils::Utf8ToUtf16(*command->workDir);
     platform::STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -60,22 +76,11 @@ void ScheduleSelfRemoval(std::string_view ownPath, std::string_view ownFolder) {
     if (platform::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, 0,
                                  platform::kCreateNoWindow, nullptr, workDir.c_str(), &startup,
                                  &info)) {
-      platform::UniqueProcessHandle thread(info.hThread);
-      platform::UniqueProcessHandle process(info.hProcess);
+      platform::UniqueProcessInformation started(info);  // closed at once, never waited for
     }
     return;
   }
-  platform::SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof(info);
-  info.fMask =
-      platform::kSeeMaskNoCloseProcess | platform::kSeeMaskNoAsync | platform::kSeeMaskFlagNoUi;
-  info.lpVerb = u"Open";
-  info.lpFile = u"CMD.EXE";
-  info.lpParameters = parameters.c_str();
-  info.nShow = platform::kSwHide;
-  if (platform::ShellExecuteExW(&info)) {
-    platform::UniqueProcessHandle process(info.hProcess);  // closed at once, never waited for
-  }
+  (void)ShellStartHidden(*interpreter, parameters);  // closed at once, never waited for
 }
 
 }  // namespace VnUninstall

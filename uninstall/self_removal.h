@@ -21,7 +21,9 @@ struct RemovalCommand {
 std::optional<RemovalCommand> MakeRemovalCommand(std::string_view ownPath,
                                                  std::string_view ownFolder);
 
-// Starts the command hidden and does not wait. Failures are ignored.
+// Starts the command hidden, CMD.EXE named by its full path in the system
+// folder, and does not wait. Failures are ignored; without the system folder
+// nothing is started.
 // Through the shell as a rule; a command with a working directory is started
 // directly, since the shell would expand a "%" in that directory too.
 void ScheduleSelfRemoval(std::string_view ownPath, std::string_view ownFolder);

@@ -1,10 +1,12 @@
 // The worker stage: the staged copy uninstalls the installation folder.
+#include "base/path_rules.h"
+#include "base/text.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
-#include "base/path_rules.h"
 #include "uninstall/program.h"
 #include "uninstall/self_removal.h"
-#include "base/text.h"
+#include "uninstall/shell_start.h"
+#include "utils/captions.h"
 #include "utils/utils.h"
 
 namespace VnUninstall {
@@ -12,6 +14,20 @@ namespace VnUninstall {
 namespace {
 
 using VnUtils::Utils;
+
+constexpr int kWaitAttempts = 2;
+
+// Waits for process to end. A wait that fails (a passing fault of the call,
+// not of the process) is tried once more before the exit code is given up.
+bool WaitForExit(const platform::UniqueProcessHandle& process) {
+  for (int attempt = 0; attempt < kWaitAttempts; ++attempt) {
+    if (platform::WaitForSingleObject(process.Get(), platform::kInfinite) ==
+        platform::kWaitObject0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // Runs the elevation companion on installDir and waits for it. Returns its
 // exit code (0 when none can be had), or nothing when it could not start.
@@ -29,24 +45,14 @@ std::optional<platform::DWORD> RunCompanion(std::string_view installDir,
     if (!relative || relative->find('%') != std::string::npos) return std::nullopt;
     file = VnUtils::Utf8ToUtf16(*relative);
   }
-  const std::u16string parameters =
-      VnUtils::Utf8ToUtf16("-uninstall=\"" + std::string(installDir) + "\"");
-  platform::SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof(info);
-  info.fMask =
-      platform::kSeeMaskNoCloseProcess | platform::kSeeMaskNoAsync | platform::kSeeMaskFlagNoUi;
-  info.lpVerb = u"Open";
-  info.lpFile = file.c_str();
-  info.lpParameters = parameters.c_str();
-  info.nShow = platform::kSwHide;
-  if (!platform::ShellExecuteExW(&info)) return std::nullopt;
+  auto process = ShellStartHidden(
+      file, VnUtils::Utf8ToUtf16("-uninstall=\"" + std::string(installDir) + "\""));
+  if (!process) return std::nullopt;
 
-  platform::UniqueProcessHandle process(info.hProcess);
   platform::DWORD exitCode = 0;
-  if (platform::WaitForSingleObject(process.Get(), platform::kInfinite) == platform::kWaitObject0 ||
-      platform::WaitForSingleObject(process.Get(), platform::kInfinite) == platform::kWaitObject0) {
+  if (WaitForExit(*process)) {
     platform::DWORD code = 0;
-    if (platform::GetExitCodeProcess(process.Get(), &code)) exitCode = code;
+    if (platform::GetExitCodeProcess(process->Get(), &code)) exitCode = code;
   }
   platform::DeleteFileW(path.c_str());  // the staged copy; nothing else uses it
   return exitCode;
@@ -56,28 +62,49 @@ std::optional<platform::DWORD> RunCompanion(std::string_view installDir,
 
 int RunWorker(std::string_view installDir, std::string_view ownPath,
               std::string_view companionPath) {
+  // Started by hand with something that is not a folder ("/S", an empty or
+  // relative name, the companion's -uninstall= form): there is no list to
+  // trust there, and the self-removal would take away the uninstaller that
+  // can still do the real uninstall.
+  if (!VnUtils::IsFullPath(installDir)) {
+    platform::MessageBoxA(nullptr, "Failed to find the installation folder",
+                          VnUtils::kFailureCaption, platform::kMbOk | platform::kMbIconError);
+    return kExitLauncherFailed;
+  }
+
   platform::DWORD exitCode = kExitSuccess;
+  // Whether any pass changed the stored environment: running programs hear
+  // of it once, at the end, whichever way the uninstall went.
+  bool environmentChanged = false;
 
   // The first pass also finds out whether rights are lacking; what it met
   // otherwise is met again, and reported, by the final pass.
-  auto firstPass =
-      Utils::UninstallPass(installDir, /*firstPass=*/true, /*includeUserEntries=*/true);
+  auto firstPass = Utils::UninstallPass(installDir, /*firstPass=*/true,
+                                        /*includeUserEntries=*/true, environmentChanged);
   const bool needsElevation = !firstPass && firstPass.error() == Utils::Error::AccessDenied();
 
   std::optional<platform::DWORD> companion;
   if (needsElevation) companion = RunCompanion(installDir, companionPath);
+  // The final pass tells them when it gets to its end; the companion's run
+  // is its own, so what our first pass changed is ours to announce, and so
+  // is what a failed final pass changed before it stopped.
+  bool announce = environmentChanged;
   if (companion) {
     exitCode = *companion;
-  } else if (!Utils::Uninstall(installDir)) {
+  } else if (Utils::Uninstall(installDir, environmentChanged)) {
+    announce = false;
+  } else {
     exitCode = kExitUninstallFailed;
+    announce = environmentChanged;
   }
+  if (announce) Utils::BroadcastEnvironmentChange();
 
   const std::u16string wideInstallDir = VnUtils::Utf8ToUtf16(installDir);
   platform::RemoveDirectoryW(wideInstallDir.c_str());  // only when empty by now
 
   if (exitCode == kExitSuccess) {
     platform::MessageBoxA(nullptr, "Vorn Development Tools have been uninstalled.",
-                          "UNINSTALL COMPLETED", platform::kMbOk);
+                          VnUtils::kCompletedCaption, platform::kMbOk);
   }
 
   auto ownFolder = VnUtils::FolderPart(ownPath);

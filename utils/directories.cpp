@@ -1,6 +1,7 @@
 // Pruning empty folders, the configuration-file test, and deleting a tree.
-#include "utils/folder_listing.h"
+#include "base/path_rules.h"
 #include "base/text.h"
+#include "utils/folder_listing.h"
 #include "utils/utils.h"
 
 namespace VnUtils {
@@ -38,21 +39,30 @@ void Utils::RemoveEmptyDirectories(std::string_view folder, bool removeFolder) {
 }
 
 bool Utils::HasNonTomlFiles(std::string_view folder) {
+  // What cannot be read may hold the user's data: it keeps the folder. A
+  // folder that is gone holds nothing.
   FolderListing files(folder, Kind::Files);
   while (auto entry = files.Next()) {
     if (!IsConfigurationFile(entry->path)) return true;
   }
-  // Only reading: links are looked into like any folder.
+  if (files.Unreadable()) return true;
   FolderListing subfolders(folder, Kind::Subfolders);
   while (auto entry = subfolders.Next()) {
-    if (HasNonTomlFiles(entry->path)) return true;
+    // A link is never followed: two links back to their own folder would
+    // make the walk branch at every level, and one to a large tree would
+    // read it all. The list's own items are gone by now, so a link is the
+    // user's, and it keeps the folder.
+    if (entry->IsLink() || HasNonTomlFiles(entry->path)) return true;
   }
-  return false;
+  return subfolders.Unreadable();
 }
 
 std::expected<void, platform::DWORD> DeleteTree(std::string_view folder) {
-  // "C:" or "" would name the current folder of a drive, never a tree we own.
-  if (folder.size() <= 2) return std::unexpected(platform::kErrorInvalidParameter);
+  // "C:" or "" would name the current folder of a drive, and a root is the
+  // whole drive or share: never a tree we own.
+  if (folder.size() <= 2 || IsRootFolder(folder)) {
+    return std::unexpected(platform::kErrorInvalidParameter);
+  }
 
   FolderListing subfolders(folder, Kind::Subfolders);
   while (auto entry = subfolders.Next()) {

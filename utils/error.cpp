@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "utils/captions.h"
 #include "utils/utils.h"
 
 namespace VnUtils {

@@ -14,12 +14,16 @@ FolderListing::FolderListing(std::string_view folder, Kind kind) : folder_(folde
   find_.Reset(platform::FindFirstFileExW(
       pattern.c_str(), platform::FINDEX_INFO_LEVELS::FindExInfoBasic, &data_, op, nullptr, 0));
   haveEntry_ = find_.IsValid();
+  // An existing folder always lists "." and "..", so "not found" means the
+  // folder or one above it is gone (or an empty drive root).
+  if (!haveEntry_) unreadable_ = !platform::IsNotFound(platform::GetLastError());
 }
 
 std::optional<FolderEntry> FolderListing::Next() {
   while (find_.IsValid()) {
     if (!haveEntry_ && !platform::FindNextFileW(find_.Get(), &data_)) {
-      find_.Reset();  // the end (or a failure, which ends the listing the same way)
+      unreadable_ = platform::GetLastError() != platform::kErrorNoMoreFiles;
+      find_.Reset();
       break;
     }
     haveEntry_ = false;

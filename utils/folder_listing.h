@@ -2,7 +2,9 @@
 //
 // The listing owns its find handle and closes it when the last entry has
 // been handed out or when the listing ends early, whichever comes first. A
-// folder that cannot be listed (missing, refused) lists as empty.
+// folder that cannot be listed (missing, refused) lists as empty; Unreadable()
+// then tells a folder that is there but could not be read whole from one
+// that is gone.
 #pragma once
 
 #include <optional>
@@ -36,12 +38,18 @@ class FolderListing {
   // nothing once the listing is done.
   std::optional<FolderEntry> Next();
 
+  // True when Windows refused the listing, or ended it early, for another
+  // reason than the folder (or one above it) not being there. Final once
+  // Next() has returned nothing.
+  [[nodiscard]] bool Unreadable() const { return unreadable_; }
+
  private:
   std::string folder_;
   Kind kind_;
   platform::UniqueFindHandle find_;
   platform::WIN32_FIND_DATAW data_{};
   bool haveEntry_ = false;  // data_ holds an entry not yet looked at
+  bool unreadable_ = false;
 };
 
 }  // namespace VnUtils

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "base/text.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
-#include "base/text.h"
 
 namespace VnUtils {
 

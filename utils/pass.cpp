@@ -1,8 +1,9 @@
 // The uninstall pass: install.lst undone from its last line to its first.
-#include "platform/windows.h"
 #include "base/install_line.h"
-#include "utils/installed_files.h"
+#include "base/path_rules.h"
 #include "base/text.h"
+#include "platform/windows.h"
+#include "utils/installed_files.h"
 #include "utils/utils.h"
 
 namespace VnUtils {
@@ -100,7 +101,7 @@ std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLi
 }  // namespace
 
 std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, bool firstPass,
-                                                bool includeUserEntries) {
+                                                bool includeUserEntries, bool& environmentChanged) {
   const std::string listPath = InstallListPath(installDir);
   InstalledFiles list;
   if (auto loaded = list.Load(listPath); !loaded) {
@@ -111,8 +112,10 @@ std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, boo
     return std::unexpected(Error::FailedToReadInstallList(listPath));
   }
 
-  bool environmentChanged = false;
   for (auto it = list.lines.rbegin(); it != list.lines.rend(); ++it) {
+    // Windows reads a name only up to its first NUL, so such a line would
+    // act on an item nobody listed ("keep.txt<NUL>.bak" on keep.txt).
+    if (NamesNoItem(*it)) continue;
     const InstallLine line = ParseInstallLine(*it);
     if (line.user && !includeUserEntries) continue;
     auto changed = UndoLine(installDir, line, firstPass);
@@ -124,18 +127,21 @@ std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, boo
   if (environmentChanged) BroadcastEnvironmentChange();
   const std::u16string wideList = Utf8ToUtf16(listPath);
   platform::DeleteFileW(wideList.c_str());
-  RemoveEmptyDirectories(installDir, false);
+  // In a root, the empty folders are the user's, anywhere on the drive.
+  if (!IsRootFolder(installDir)) RemoveEmptyDirectories(installDir, false);
   return {};
 }
 
-std::expected<void, Failure> Utils::Uninstall(std::string_view installDir) {
-  auto pass = UninstallPass(installDir, false, false);
+std::expected<void, Failure> Utils::Uninstall(std::string_view installDir,
+                                              bool& environmentChanged) {
+  auto pass = UninstallPass(installDir, false, false, environmentChanged);
   if (!pass) {
     ReportFailure(pass.error());
     return std::unexpected(Failure{});
   }
-  // Configuration files alone never keep the installation folder.
-  if (!HasNonTomlFiles(installDir)) (void)DeleteTree(installDir);
+  // Configuration files alone never keep the installation folder; a root is
+  // not ours to delete, whatever it holds.
+  if (!IsRootFolder(installDir) && !HasNonTomlFiles(installDir)) (void)DeleteTree(installDir);
   return {};
 }
 

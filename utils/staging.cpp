@@ -5,11 +5,11 @@
 #include <array>
 #include <charconv>
 
+#include "base/path_rules.h"
+#include "base/text.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "utils/random.h"
-#include "base/path_rules.h"
-#include "base/text.h"
 #include "utils/utils.h"
 
 namespace VnUtils {

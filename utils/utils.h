@@ -70,9 +70,6 @@ class Utils {
     std::optional<std::string> text_;
   };
 
-  // The caption of every failure box, the launcher's included.
-  static constexpr const char* kFailureCaption = "UNINSTALL FAILED";
-
   // Shows error's message in a modal "UNINSTALL FAILED" box (MessageBoxW,
   // style MB_OK | MB_ICONERROR, no owner) and returns when it is closed.
   static void ReportFailure(const Error& error);
@@ -80,17 +77,38 @@ class Utils {
   // Undoes installDir\install.lst from its last line to its first.
   // firstPass: stop with AccessDenied when a key deletion is refused for
   // rights, and skip the closing steps. includeUserEntries: handle "__user/"
-  // lines instead of skipping them. Success when every line is done or when
-  // there is no list at all; the Error of the first line that failed
-  // otherwise (the list then stays for a later pass). A list that exists but
-  // cannot be read whole is FailedToReadInstallList: nothing is walked.
+  // lines instead of skipping them. A line holding a NUL names no item
+  // (Windows would read a shorter name) and is skipped as done. Success when
+  // every line is done or when there is no list at all; the Error of the
+  // first line that failed otherwise (the list then stays for a later pass).
+  // A list that exists but cannot be read whole is FailedToReadInstallList:
+  // nothing is walked.
+  // environmentChanged: in, whether an earlier pass of this uninstall changed
+  // the stored environment; out, also whether this one did (even when it
+  // fails). A final pass that walks the whole list broadcasts once when it
+  // is set, deletes the list and, unless installDir is a drive or share
+  // root, prunes the empty folders below it.
   static std::expected<void, Error> UninstallPass(std::string_view installDir, bool firstPass,
-                                                  bool includeUserEntries);
+                                                  bool includeUserEntries,
+                                                  bool& environmentChanged);
+  static std::expected<void, Error> UninstallPass(std::string_view installDir, bool firstPass,
+                                                  bool includeUserEntries) {
+    bool environmentChanged = false;
+    return UninstallPass(installDir, firstPass, includeUserEntries, environmentChanged);
+  }
 
-  // The final uninstall: a final pass; after success the installation
-  // folder is deleted whole when nothing but configuration files is left.
-  // On failure the user has been shown the report and no Error comes back.
-  static std::expected<void, Failure> Uninstall(std::string_view installDir);
+  // The final uninstall: a final pass, with environmentChanged in and out as
+  // for UninstallPass (so its broadcast also covers what the first pass
+  // changed); after success the installation folder is deleted whole when
+  // nothing but configuration files is left, unless it is a drive or share
+  // root. On failure the user has been shown the report, no Error comes
+  // back, and no broadcast was sent.
+  static std::expected<void, Failure> Uninstall(std::string_view installDir,
+                                                bool& environmentChanged);
+  static std::expected<void, Failure> Uninstall(std::string_view installDir) {
+    bool environmentChanged = false;
+    return Uninstall(installDir, environmentChanged);
+  }
 
   // Takes entry out of the machine or user "Path" value. true: it was there
   // and the value was written without it; false: it was not there, nothing
@@ -114,9 +132,9 @@ class Utils {
   // it is empty by then. Never deletes a file, never enters a link. Silent.
   static void RemoveEmptyDirectories(std::string_view folder, bool removeFolder);
 
-  // True when folder or any folder below it (links included) holds a file
-  // whose name does not end in ".toml". A folder that cannot be listed
-  // counts as empty.
+  // True when folder or any folder below it holds a file whose name does not
+  // end in ".toml", a folder link (never followed), or a folder that is there
+  // but cannot be listed. A folder that is gone holds nothing.
   static bool HasNonTomlFiles(std::string_view folder);
 
   // Creates a new folder "Vorn<hex>" directly in the user's temporary
@@ -129,7 +147,8 @@ class Utils {
 // entries, never entered), then files (attributes cleared first), then the
 // folder itself. Stops at the first entry that cannot be deleted and returns
 // its code; a folder that cannot be removed at the end is no failure.
-// Refuses paths of two bytes or fewer (ERROR_INVALID_PARAMETER).
+// Refuses paths of two bytes or fewer and drive or share roots
+// (ERROR_INVALID_PARAMETER).
 std::expected<void, platform::DWORD> DeleteTree(std::string_view folder);
 
 }  // namespace VnUtils

@@ -53,6 +53,7 @@ enum class Op {
   MessageBoxW,
   SendMessageTimeoutW,
   Sleep,
+  GetSystemDirectoryW,
   Count
 };
 

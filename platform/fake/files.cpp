@@ -10,7 +10,6 @@ namespace platform::fake {
 namespace {
 
 constexpr DWORD kErrorFileExists = 80;
-constexpr DWORD kErrorNoMoreFiles = 18;
 
 BOOL Fail(DWORD code) {
   TheWorld().lastError = code;

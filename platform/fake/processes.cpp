@@ -42,6 +42,18 @@ using namespace fake;  // NOLINT(google-build-using-namespace): the fake's own i
 
 const char16_t* GetCommandLineW() { return TheWorld().commandLine.c_str(); }
 
+UINT GetSystemDirectoryW(char16_t* buffer, UINT size) {
+  if (auto code = Enter(Op::GetSystemDirectoryW, {}, size)) {
+    TheWorld().lastError = *code;
+    return 0;
+  }
+  constexpr std::u16string_view kSystem = u"C:\\Windows\\system32";
+  if (kSystem.size() + 1 > size) return static_cast<UINT>(kSystem.size() + 1);
+  std::copy(kSystem.begin(), kSystem.end(), buffer);
+  buffer[kSystem.size()] = 0;
+  return static_cast<UINT>(kSystem.size());
+}
+
 DWORD GetModuleFileNameW(HANDLE /*module*/, char16_t* filename, DWORD size) {
   if (auto code = Enter(Op::GetModuleFileNameW, {})) {
     TheWorld().lastError = *code;

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/fake/world.h"
 #include "base/text.h"
+#include "platform/fake/world.h"
 
 namespace platform::fake {
 

@@ -37,6 +37,7 @@ constexpr std::string_view kOpNames[] = {
     "MessageBoxW",
     "SendMessageTimeoutW",
     "Sleep",
+    "GetSystemDirectoryW",
 };
 static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Count));
 

@@ -9,6 +9,10 @@ using win32::W;
 
 const char16_t* GetCommandLineW() { return reinterpret_cast<const char16_t*>(::GetCommandLineW()); }
 
+UINT GetSystemDirectoryW(char16_t* buffer, UINT size) {
+  return ::GetSystemDirectoryW(W(buffer), size);
+}
+
 DWORD GetModuleFileNameW(HANDLE module, char16_t* filename, DWORD size) {
   return ::GetModuleFileNameW(static_cast<HMODULE>(module), W(filename), size);
 }

@@ -13,10 +13,10 @@
 #include <fstream>
 #include <string>
 
-#include "uninstall/command_line.h"
 #include "base/install_line.h"
-#include "utils/installed_files.h"
 #include "base/text.h"
+#include "uninstall/command_line.h"
+#include "utils/installed_files.h"
 #include "utils/utils.h"
 
 namespace {
@@ -35,6 +35,7 @@ void DeleteListedKeys(const std::string& folder) {
   VnUtils::InstalledFiles list;
   if (!list.Load(folder + "\\install.lst")) return;
   for (const auto& text : list.lines) {
+    if (VnUtils::NamesNoItem(text)) continue;
     const auto line = VnUtils::ParseInstallLine(text);
     if (line.kind != VnUtils::LineKind::MachineKey && line.kind != VnUtils::LineKind::UserKey) {
       continue;

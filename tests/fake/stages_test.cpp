@@ -17,6 +17,8 @@ namespace fake = platform::fake;
 using fake::Op;
 
 constexpr const char* kFailed = "UNINSTALL FAILED";
+// The self-removal names the command interpreter in the system folder.
+constexpr const char* kCmd = "C:\\Windows\\system32\\CMD.EXE";
 
 class LauncherTest : public ::testing::Test {
  protected:
@@ -246,7 +248,7 @@ TEST_F(WorkerTest, CleanUninstallShowsCompletionAndSchedulesSelfRemoval) {
   EXPECT_EQ(done.style, 0u);
   EXPECT_FALSE(done.wide);
 
-  const auto* cmd = LaunchOf("CMD.EXE");
+  const auto* cmd = LaunchOf(kCmd);
   ASSERT_NE(cmd, nullptr);
   EXPECT_EQ(cmd->verb, "Open");
   EXPECT_EQ(cmd->parameters, "/D /C ping.exe -n 5 127.0.0.1 & del \"" + staged_ +
@@ -303,7 +305,7 @@ TEST_F(WorkerTest, HandOffToTheCompanion) {
     EXPECT_TRUE(box_->Exists(dir_ + "\\install.lst")) << c.label;  // no final pass here
     EXPECT_EQ(Completed(), c.completion) << c.label;
     EXPECT_EQ(fake::MessageBoxes().size(), c.completion ? 1u : 0u) << c.label;
-    EXPECT_NE(LaunchOf("CMD.EXE"), nullptr) << c.label;
+    EXPECT_NE(LaunchOf(kCmd), nullptr) << c.label;
     EXPECT_EQ(fake::OpenHandleCount(), 0u) << c.label;
   }
 }
@@ -356,7 +358,7 @@ TEST_F(WorkerTest, CompanionThatCannotStartFallsBackToTheFinalPass) {
   EXPECT_EQ(fake::MessageBoxes()[0].text, "Failed to uninstall Vorn Development Tools");
   EXPECT_EQ(fake::MessageBoxes()[0].caption, kFailed);
   EXPECT_TRUE(box_->Exists(Companion()));
-  EXPECT_NE(LaunchOf("CMD.EXE"), nullptr);
+  EXPECT_NE(LaunchOf(kCmd), nullptr);
 }
 
 TEST_F(WorkerTest, FailedFinalPassReportsAndStillRemovesItself) {
@@ -367,7 +369,7 @@ TEST_F(WorkerTest, FailedFinalPassReportsAndStillRemovesItself) {
   EXPECT_EQ(fake::MessageBoxes()[0].text, "Failed to delete file '" + dir_ + "\\locked.dll'");
   EXPECT_FALSE(Completed());
   EXPECT_TRUE(box_->Exists(dir_ + "\\install.lst"));
-  EXPECT_NE(LaunchOf("CMD.EXE"), nullptr);
+  EXPECT_NE(LaunchOf(kCmd), nullptr);
   // Both passes met the file: 101 attempts each.
   EXPECT_EQ(fake::CallCount(Op::DeleteFileW), 202u);
 }
@@ -385,7 +387,7 @@ TEST_F(WorkerTest, StartedFromTheInstallationItselfRemovesThatCopy) {
   EXPECT_EQ(
       RunWorker(dir_, dir_ + "\\bin\\VornUninstall.exe", dir_ + "\\bin\\VornInstallElevated.exe"),
       0);
-  const auto* cmd = LaunchOf("CMD.EXE");
+  const auto* cmd = LaunchOf(kCmd);
   ASSERT_NE(cmd, nullptr);
   EXPECT_EQ(cmd->parameters, "/D /C ping.exe -n 5 127.0.0.1 & del \"" + dir_ +
                                  "\\bin\\VornUninstall.exe\" & rmdir \"" + dir_ + "\\bin\"");
