@@ -3,12 +3,12 @@
 
 #include <optional>
 
+#include "base/text.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/sandbox/sandbox.h"
 #include "uninstall/command_line.h"
 #include "uninstall/program.h"
 #include "utils/random.h"
-#include "base/text.h"
 
 namespace VnUninstall {
 namespace {
@@ -391,6 +391,94 @@ TEST_F(WorkerTest, StartedFromTheInstallationItselfRemovesThatCopy) {
   ASSERT_NE(cmd, nullptr);
   EXPECT_EQ(cmd->parameters, "/D /C ping.exe -n 5 127.0.0.1 & del \"" + dir_ +
                                  "\\bin\\VornUninstall.exe\" & rmdir \"" + dir_ + "\\bin\"");
+}
+
+}  // namespace
+}  // namespace VnUninstall
+
+namespace VnUninstall {
+namespace {
+
+// A worker started by hand with something that is not a folder: no list is
+// read, nothing is removed, and the uninstaller that can still do the real
+// uninstall stays where it is.
+TEST_F(WorkerTest, ArgumentThatIsNotAFullPathTouchesNothing) {
+  struct Case {
+    const char* label;
+    std::string argument;
+  };
+  const Case kCases[] = {
+      {.label = "a switch", .argument = "/S"},
+      {.label = "empty", .argument = ""},
+      {.label = "relative folder", .argument = "App"},
+      {.label = "drive-relative folder", .argument = "C:App"},
+      {.label = "rooted without a drive", .argument = "\\App"},
+      {.label = "companion form typed by hand", .argument = "-uninstall=C:\\App"},
+      {.label = "server without a share", .argument = "\\\\server"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    WriteList("bin\\app.exe\n");
+    const std::string own = dir_ + "\\bin\\VornUninstall.exe";
+    box_->MakeFile(own);
+    fake::ClearCalls();
+    EXPECT_EQ(RunWorker(c.argument, own, dir_ + "\\bin\\VornInstallElevated.exe"), 1);
+    ASSERT_EQ(fake::MessageBoxes().size(), 1u);
+    EXPECT_EQ(fake::MessageBoxes()[0].text, "Failed to find the installation folder");
+    EXPECT_EQ(fake::MessageBoxes()[0].caption, kFailed);
+    EXPECT_EQ(fake::MessageBoxes()[0].style, 0x10u);
+    EXPECT_TRUE(fake::Launches().empty());  // no self-removal
+    EXPECT_TRUE(box_->FileExists(own));
+    EXPECT_TRUE(box_->FileExists(dir_ + "\\bin\\app.exe"));
+    EXPECT_EQ(fake::Calls().size(), 1u);  // the box, and nothing else
+  }
+}
+
+TEST_F(WorkerTest, BroadcastsOnceWhenEitherPassChangedTheEnvironment) {
+  struct Case {
+    const char* label;
+    const char* list;
+    bool keyNeedsRights;
+    std::size_t broadcasts;
+  };
+  const Case kCases[] = {
+      // The first pass takes the entry out; the final pass finds nothing.
+      {.label = "PATH lines only", .list = "USERPATH:C:\\Vorn\\bin\n", .broadcasts = 1},
+      {.label = "PATH entry not there", .list = "USERPATH:C:\\Elsewhere\n", .broadcasts = 0},
+      {.label = "variable", .list = "USERENV:VORN_HOME\n", .broadcasts = 1},
+      {.label = "nothing of the environment", .list = "bin\\app.exe\n", .broadcasts = 0},
+      {.label = "hand-off after a PATH edit",
+       .list = "HKCU:Software\\Vorn\nUSERPATH:C:\\Vorn\\bin\n",
+       .keyNeedsRights = true,
+       .broadcasts = 1},
+      {.label = "hand-off with nothing changed",
+       .list = "HKCU:Software\\Vorn\n",
+       .keyNeedsRights = true,
+       .broadcasts = 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    box_->SetString(platform::kHkeyCurrentUser, "Environment", "Path", "C:\\Users;C:\\Vorn\\bin",
+                    platform::kRegExpandSz);
+    box_->SetString(platform::kHkeyCurrentUser, "Environment", "VORN_HOME", "C:\\Vorn");
+    if (c.keyNeedsRights)
+      fake::FindKey(platform::kHkeyCurrentUser, "Software\\Vorn")->denyDelete = true;
+    WriteList(c.list);
+    Run();
+    EXPECT_EQ(fake::Broadcasts().size(), c.broadcasts);
+    for (const auto& b : fake::Broadcasts()) EXPECT_EQ(b.text, u"Environment");
+  }
+}
+
+TEST_F(WorkerTest, FailedFinalPassStillAnnouncesWhatTheFirstPassChanged) {
+  box_->SetString(platform::kHkeyCurrentUser, "Environment", "Path", "C:\\Vorn\\bin",
+                  platform::kRegExpandSz);
+  box_->MakeFile(dir_ + "\\locked.dll", "x", platform::kFileAttributeReadonly);
+  WriteList("locked.dll\nUSERPATH:C:\\Vorn\\bin\n");
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(fake::Broadcasts().size(), 1u);
 }
 
 }  // namespace
