@@ -50,6 +50,7 @@ inline constexpr DWORD kErrorNotEnoughMemory = 8;
 inline constexpr DWORD kErrorNoMoreFiles = 18;
 inline constexpr DWORD kErrorSharingViolation = 32;
 inline constexpr DWORD kErrorInvalidParameter = 87;
+inline constexpr DWORD kErrorInvalidName = 123;
 inline constexpr DWORD kErrorInsufficientBuffer = 122;
 inline constexpr DWORD kErrorDirNotEmpty = 145;
 inline constexpr DWORD kErrorAlreadyExists = 183;

@@ -1,6 +1,7 @@
 // The launcher stage: what runs when the user starts the uninstaller.
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "base/windows_path.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "uninstall/command_line.h"
@@ -19,8 +20,8 @@ int Fail(const char* message) {
 }
 
 bool Copy(const std::string& from, const std::string& to) {
-  const std::u16string wideFrom = VnUtils::Utf8ToUtf16(from);
-  const std::u16string wideTo = VnUtils::Utf8ToUtf16(to);
+  const std::u16string wideFrom = VnUtils::ToWindowsPath(from);
+  const std::u16string wideTo = VnUtils::ToWindowsPath(to);
   return platform::CopyFileW(wideFrom.c_str(), wideTo.c_str(), /*failIfExists=*/0) != 0;
 }
 

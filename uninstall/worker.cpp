@@ -1,6 +1,7 @@
 // The worker stage: the staged copy uninstalls the installation folder.
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "base/windows_path.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "uninstall/program.h"
@@ -33,13 +34,13 @@ bool WaitForExit(const platform::UniqueProcessHandle& process) {
 // exit code (0 when none can be had), or nothing when it could not start.
 std::optional<platform::DWORD> RunCompanion(std::string_view installDir,
                                             std::string_view companionPath) {
-  const std::u16string path = VnUtils::Utf8ToUtf16(companionPath);
+  const std::u16string path = VnUtils::ToWindowsPath(companionPath);
   // The shell may expand %NAME% in the file it is given (Wine's does,
   // whatever the mask says) and so start another program with the rights
   // asked for. Such a path is named from the current folder instead, the
   // temp folder the launcher gave us; when even that name holds one, the
   // companion is not started and the final pass reports what needs rights.
-  std::u16string file = path;
+  std::u16string file = VnUtils::Utf8ToUtf16(companionPath);
   if (companionPath.find('%') != std::string_view::npos) {
     auto relative = VnUtils::NameFromParentFolder(companionPath);
     if (!relative || relative->find('%') != std::string::npos) return std::nullopt;
@@ -99,7 +100,7 @@ int RunWorker(std::string_view installDir, std::string_view ownPath,
   }
   if (announce) Utils::BroadcastEnvironmentChange();
 
-  const std::u16string wideInstallDir = VnUtils::Utf8ToUtf16(installDir);
+  const std::u16string wideInstallDir = VnUtils::ToWindowsPath(installDir);
   platform::RemoveDirectoryW(wideInstallDir.c_str());  // only when empty by now
 
   if (exitCode == kExitSuccess) {

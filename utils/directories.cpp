@@ -1,6 +1,7 @@
 // Pruning empty folders, the configuration-file test, and deleting a tree.
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "base/windows_path.h"
 #include "utils/folder_listing.h"
 #include "utils/utils.h"
 
@@ -18,7 +19,7 @@ bool IsConfigurationFile(std::string_view path) {
 }
 
 bool RemoveDirectory(std::string_view path) {
-  return platform::RemoveDirectoryW(Utf8ToUtf16(path).c_str()) != 0;
+  return platform::RemoveDirectoryW(ToWindowsPath(path).c_str()) != 0;
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ std::expected<void, platform::DWORD> DeleteTree(std::string_view folder) {
 
   FolderListing files(folder, Kind::Files);
   while (auto entry = files.Next()) {
-    const std::u16string path = Utf8ToUtf16(entry->path);
+    const std::u16string path = ToWindowsPath(entry->path);
     // Read-only, hidden and system files refuse deletion; the archive
     // attribute alone clears them. A file gone meanwhile is done.
     if (!platform::SetFileAttributesW(path.c_str(), platform::kFileAttributeArchive)) {

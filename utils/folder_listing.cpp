@@ -1,11 +1,14 @@
 #include "utils/folder_listing.h"
 
 #include "base/text.h"
+#include "base/windows_path.h"
 
 namespace VnUtils {
 
 FolderListing::FolderListing(std::string_view folder, Kind kind) : folder_(folder), kind_(kind) {
-  const std::u16string pattern = Utf8ToUtf16(folder_ + "/*");
+  // A long folder's pattern becomes "\\?\...\*": the extended form takes
+  // no "/".
+  const std::u16string pattern = ToWindowsPath(folder_ + "/*");
   // The directories-only search is a hint that Windows may ignore and Wine
   // does: files come too, and Next() skips them.
   const auto op = kind == Kind::Subfolders

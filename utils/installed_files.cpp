@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/text.h"
+#include "base/windows_path.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 
@@ -151,7 +152,7 @@ class Decoder {
 }  // namespace
 
 std::expected<void, InstalledFiles::LoadError> InstalledFiles::Load(std::string_view path) {
-  const std::u16string widePath = Utf8ToUtf16(path);
+  const std::u16string widePath = ToWindowsPath(path);
   // Shared for reading and writing: the installer (or an editor) may hold it.
   platform::UniqueFileHandle file(
       platform::CreateFileW(widePath.c_str(), platform::kGenericRead,

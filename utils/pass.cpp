@@ -2,6 +2,7 @@
 #include "base/install_line.h"
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "base/windows_path.h"
 #include "platform/windows.h"
 #include "utils/installed_files.h"
 #include "utils/utils.h"
@@ -33,7 +34,7 @@ bool WithRetries(Attempt attempt, IsDone isDone) {
 }
 
 std::expected<void, Error> DeleteListedFile(const std::string& path) {
-  const std::u16string wide = Utf8ToUtf16(path);
+  const std::u16string wide = ToWindowsPath(path);
   const bool done =
       WithRetries([&] { return platform::DeleteFileW(wide.c_str()) != 0; }, platform::IsNotFound);
   if (!done) return std::unexpected(Error::FailedToDeleteFile(path));
@@ -41,7 +42,7 @@ std::expected<void, Error> DeleteListedFile(const std::string& path) {
 }
 
 std::expected<void, Error> RemoveListedDirectory(const std::string& path) {
-  const std::u16string wide = Utf8ToUtf16(path);
+  const std::u16string wide = ToWindowsPath(path);
   // A directory that still holds something nobody listed (a file the user
   // added) stays, at once and without complaint.
   const bool done =
@@ -125,7 +126,7 @@ std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, boo
 
   if (firstPass) return {};
   if (environmentChanged) BroadcastEnvironmentChange();
-  const std::u16string wideList = Utf8ToUtf16(listPath);
+  const std::u16string wideList = ToWindowsPath(listPath);
   platform::DeleteFileW(wideList.c_str());
   // In a root, the empty folders are the user's, anywhere on the drive.
   if (!IsRootFolder(installDir)) RemoveEmptyDirectories(installDir, false);

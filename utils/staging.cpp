@@ -7,6 +7,7 @@
 
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "base/windows_path.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "utils/random.h"
@@ -21,30 +22,26 @@ constexpr platform::DWORD kTempPathUnits = 4096;
 
 // Only a folder makes the name taken: a file of that name lets the attempt
 // go on to the creation, which then decides.
-bool FolderExists(const std::u16string& path) {
+bool FolderExists(std::string_view path) {
   platform::WIN32_FIND_DATAW data{};
-  platform::UniqueFindHandle find(platform::FindFirstFileW(path.c_str(), &data));
+  platform::UniqueFindHandle find(platform::FindFirstFileW(ToWindowsPath(path).c_str(), &data));
   return find.IsValid() && (data.dwFileAttributes & platform::kFileAttributeDirectory) != 0;
 }
 
 // CreateDirectoryW, creating missing parents first when it answers that the
 // path was not found. A folder that exists already counts as made: another
 // process may have made it between the test and the creation.
-bool MakeFolder(std::u16string_view path) {
-  const std::u16string text(path);
-  if (platform::CreateDirectoryW(text.c_str(), nullptr)) return true;
+bool MakeFolder(std::string_view path) {
+  const std::u16string wide = ToWindowsPath(path);
+  if (platform::CreateDirectoryW(wide.c_str(), nullptr)) return true;
   if (platform::GetLastError() == platform::kErrorAlreadyExists) return true;
   if (platform::GetLastError() != platform::kErrorPathNotFound) return false;
 
-  std::size_t cut = path.find_last_of(u"\\/");
-  while (cut != std::u16string_view::npos && cut > 0 && IsPathSeparator(path[cut - 1])) --cut;
-  const std::u16string_view parent =
-      cut == std::u16string_view::npos ? std::u16string_view() : path.substr(0, cut);
   // Nothing above a drive or a root can be made.
-  if (parent.empty() || (parent.size() == 2 && parent[1] == u':')) return false;
-  if (!MakeFolder(parent)) return false;
+  auto parent = FolderPart(path);
+  if (!parent || IsRootFolder(*parent) || !MakeFolder(*parent)) return false;
 
-  if (platform::CreateDirectoryW(text.c_str(), nullptr)) return true;
+  if (platform::CreateDirectoryW(wide.c_str(), nullptr)) return true;
   return platform::GetLastError() == platform::kErrorAlreadyExists;
 }
 
@@ -68,10 +65,10 @@ std::expected<std::string, Failure> Utils::CreateStagingFolder() {
     if (n == 0 || n >= kTempPathUnits) return std::unexpected(Failure{});
 
     // Windows ends the temporary path with a backslash; nothing is added.
-    std::u16string path(buffer.data(), n);
-    path += Utf8ToUtf16(StagingFolderName(ProcessRandom::Next()));
+    const std::string path = Utf16ToUtf8(std::u16string_view(buffer.data(), n)) +
+                             StagingFolderName(ProcessRandom::Next());
     if (FolderExists(path)) continue;
-    if (MakeFolder(path)) return Utf16ToUtf8(path);
+    if (MakeFolder(path)) return path;
   }
   return std::unexpected(Failure{});
 }

@@ -25,6 +25,31 @@ DWORD MissingCode(const Lookup& where) {
   return where.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
 }
 
+// How Windows refuses a path before it looks for anything. A plain path of
+// MAX_PATH units or more is "not found" (the program carries no long-path
+// manifest). The extended form "\\?\" skips normalisation, so "/", "." and
+// ".." in it are taken literally, and no file system takes them as names.
+constexpr std::size_t kMaxPathUnits = 260;
+
+std::optional<DWORD> PathRefusal(const char16_t* path) {
+  if (path == nullptr) return kErrorInvalidParameter;
+  std::u16string_view text(path);
+  if (!text.starts_with(u"\\\\?\\")) {
+    if (text.size() >= kMaxPathUnits) return kErrorPathNotFound;
+    return std::nullopt;
+  }
+  text.remove_prefix(4);
+  if (text.find(u'/') != std::u16string_view::npos) return kErrorInvalidName;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u'\\') continue;
+    const std::u16string_view name = text.substr(start, i - start);
+    if (name == u"." || name == u"..") return kErrorInvalidName;
+    start = i + 1;
+  }
+  return std::nullopt;
+}
+
 bool EndsWithSeparator(std::u16string_view path) {
   return !path.empty() && (path.back() == u'\\' || path.back() == u'/');
 }
@@ -107,6 +132,8 @@ BOOL CopyFileW(const char16_t* existing, const char16_t* newFile, BOOL failIfExi
   if (auto code = Enter(Op::CopyFileW, Narrow(existing) + " -> " + Narrow(newFile))) {
     return Fail(*code);
   }
+  if (auto refused = PathRefusal(existing)) return Fail(*refused);
+  if (auto refused = PathRefusal(newFile)) return Fail(*refused);
   Lookup from = Resolve(existing, true);
   if (!from.node) return Fail(MissingCode(from));
   if (from.node->directory) return Fail(kErrorAccessDenied);
@@ -135,6 +162,10 @@ HANDLE CreateFileW(const char16_t* name, DWORD access, DWORD shareMode, void* /*
                    DWORD disposition, DWORD flags, HANDLE /*templateFile*/) {
   if (auto code = Enter(Op::CreateFileW, Narrow(name))) {
     TheWorld().lastError = *code;
+    return kInvalidHandleValue;
+  }
+  if (auto refused = PathRefusal(name)) {
+    TheWorld().lastError = *refused;
     return kInvalidHandleValue;
   }
   Lookup where = Resolve(name, true);
@@ -206,6 +237,7 @@ BOOL CloseHandle(HANDLE handle) {
 
 BOOL DeleteFileW(const char16_t* name) {
   if (auto code = Enter(Op::DeleteFileW, Narrow(name))) return Fail(*code);
+  if (auto refused = PathRefusal(name)) return Fail(*refused);
   Lookup where = Resolve(name);
   if (!where.node) return Fail(MissingCode(where));
   if (where.node->directory) return Fail(kErrorAccessDenied);
@@ -220,6 +252,7 @@ BOOL DeleteFileW(const char16_t* name) {
 
 BOOL SetFileAttributesW(const char16_t* name, DWORD attributes) {
   if (auto code = Enter(Op::SetFileAttributesW, Narrow(name))) return Fail(*code);
+  if (auto refused = PathRefusal(name)) return Fail(*refused);
   Lookup where = Resolve(name);
   if (!where.node) return Fail(MissingCode(where));
   const DWORD kept =
@@ -232,6 +265,7 @@ BOOL SetFileAttributesW(const char16_t* name, DWORD attributes) {
 
 BOOL RemoveDirectoryW(const char16_t* name) {
   if (auto code = Enter(Op::RemoveDirectoryW, Narrow(name))) return Fail(*code);
+  if (auto refused = PathRefusal(name)) return Fail(*refused);
   Lookup where = Resolve(name);
   if (where.isRoot) return Fail(where.node ? kErrorAccessDenied : kErrorPathNotFound);
   if (!where.node) return Fail(MissingCode(where));
@@ -248,6 +282,7 @@ BOOL RemoveDirectoryW(const char16_t* name) {
 
 BOOL CreateDirectoryW(const char16_t* name, void* /*security*/) {
   if (auto code = Enter(Op::CreateDirectoryW, Narrow(name))) return Fail(*code);
+  if (auto refused = PathRefusal(name)) return Fail(*refused);
   Lookup where = Resolve(name);
   if (where.node) return Fail(kErrorAlreadyExists);
   if (!where.parentExists || where.isRoot) return Fail(kErrorPathNotFound);
@@ -268,12 +303,20 @@ HANDLE FindFirstFileExW(const char16_t* pattern, FINDEX_INFO_LEVELS /*level*/,
     TheWorld().lastError = *code;
     return kInvalidHandleValue;
   }
+  if (auto refused = PathRefusal(pattern)) {
+    TheWorld().lastError = *refused;
+    return kInvalidHandleValue;
+  }
   return OpenListing(pattern, data);
 }
 
 HANDLE FindFirstFileW(const char16_t* name, WIN32_FIND_DATAW* data) {
   if (auto code = Enter(Op::FindFirstFileW, Narrow(name))) {
     TheWorld().lastError = *code;
+    return kInvalidHandleValue;
+  }
+  if (auto refused = PathRefusal(name)) {
+    TheWorld().lastError = *refused;
     return kInvalidHandleValue;
   }
   std::u16string_view text(name);

@@ -1,4 +1,6 @@
 #include "base/path_rules.h"
+#include "base/text.h"
+#include "base/windows_path.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,127 @@ TEST(NameFromParentFolder, Table) {
     } else {
       EXPECT_FALSE(name.has_value()) << c.path << " gave " << *name;
     }
+  }
+}
+
+}  // namespace
+}  // namespace VnUtils
+
+namespace VnUtils {
+namespace {
+
+TEST(FullPaths, RootsAndNormalForms) {
+  struct Case {
+    const char* label;
+    const char* path;
+    bool full;
+    bool root;
+    std::optional<std::string_view> normal;  // nullopt: not a full path
+  };
+  const Case kCases[] = {
+      {.label = "drive root", .path = "C:\\", .full = true, .root = true, .normal = "C:\\"},
+      {.label = "drive root, slash", .path = "C:/", .full = true, .root = true, .normal = "C:\\"},
+      {.label = "drive-relative", .path = "C:", .full = false, .root = true},
+      {.label = "rooted, no drive", .path = "\\", .full = false, .root = true},
+      {.label = "share",
+       .path = "\\\\srv\\share",
+       .full = true,
+       .root = true,
+       .normal = "\\\\srv\\share\\"},
+      {.label = "share with separator",
+       .path = "\\\\srv\\share\\",
+       .full = true,
+       .root = true,
+       .normal = "\\\\srv\\share\\"},
+      {.label = "server alone", .path = "\\\\srv", .full = false, .root = true},
+      {.label = "folder", .path = "C:\\App", .full = true, .root = false, .normal = "C:\\App"},
+      {.label = "one-letter folder",
+       .path = "C:\\A",
+       .full = true,
+       .root = false,
+       .normal = "C:\\A"},
+      {.label = "folder and back",
+       .path = "C:\\App\\..",
+       .full = true,
+       .root = true,
+       .normal = "C:\\"},
+      {.label = "climbing above the root",
+       .path = "C:\\..\\..\\App",
+       .full = true,
+       .root = false,
+       .normal = "C:\\App"},
+      {.label = "repeated and mixed separators",
+       .path = "C:\\\\App//bin\\.\\x",
+       .full = true,
+       .root = false,
+       .normal = "C:\\App\\bin\\x"},
+      {.label = "trailing dots and spaces of the last name",
+       .path = "C:\\App\\x. .",
+       .full = true,
+       .root = false,
+       .normal = "C:\\App\\x"},
+      {.label = "a separator keeps them",
+       .path = "C:\\App\\x. \\",
+       .full = true,
+       .root = false,
+       .normal = "C:\\App\\x. \\"},
+      {.label = "one dot ending a folder name",
+       .path = "C:\\App.\\x",
+       .full = true,
+       .root = false,
+       .normal = "C:\\App\\x"},
+      {.label = "relative", .path = "App\\bin", .full = false, .root = false},
+      {.label = "a switch", .path = "/S", .full = false, .root = false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(IsFullPath(c.path), c.full);
+    EXPECT_EQ(IsRootFolder(c.path), c.root);
+    const auto normal = NormalizeFullPath(std::string_view(c.path));
+    EXPECT_EQ(normal.has_value(), c.normal.has_value());
+    if (normal && c.normal) {
+      EXPECT_EQ(*normal, *c.normal);
+    }
+  }
+}
+
+TEST(WindowsPathForm, ExtendedOnlyFromMaxPathOn) {
+  const std::string deep = "C:\\" + std::string(300, 'd');
+  const std::u16string wideDeep = Utf8ToUtf16(deep);
+  const std::string at259 = "C:\\" + std::string(256, 'x');
+  struct Case {
+    const char* label;
+    std::string path;
+    std::u16string expected;
+  };
+  const Case kCases[] = {
+      {.label = "short path unchanged, slashes and dots included",
+       .path = "C:/App/./bin/../x.",
+       .expected = u"C:/App/./bin/../x."},
+      {.label = "259 units unchanged", .path = at259, .expected = Utf8ToUtf16(at259)},
+      {.label = "260 units extended",
+       .path = at259 + "y",
+       .expected = u"\\\\?\\" + Utf8ToUtf16(at259 + "y")},
+      {.label = "normalised as Windows would the short form",
+       .path = deep + "/sub/./x/../file.txt. ",
+       .expected = u"\\\\?\\" + wideDeep + u"\\sub\\file.txt"},
+      {.label = "folder keeps its trailing separator",
+       .path = deep + "\\bin\\",
+       .expected = u"\\\\?\\" + wideDeep + u"\\bin\\"},
+      {.label = "listing pattern", .path = deep + "/*", .expected = u"\\\\?\\" + wideDeep + u"\\*"},
+      {.label = "share",
+       .path = "\\\\srv\\share\\" + std::string(300, 's'),
+       .expected = u"\\\\?\\UNC\\srv\\share\\" + Utf8ToUtf16(std::string(300, 's'))},
+      {.label = "already extended",
+       .path = "\\\\?\\" + deep + "\\.",
+       .expected = u"\\\\?\\" + wideDeep + u"\\."},
+      {.label = "relative stays as it is",
+       .path = std::string(300, 'r'),
+       .expected = Utf8ToUtf16(std::string(300, 'r'))},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ToWindowsPath(c.path), c.expected);
   }
 }
 
