@@ -153,3 +153,48 @@ TEST_F(PassCalls, LineThatChangesNothingAfterOneThatDidStillBroadcasts) {
 
 }  // namespace
 }  // namespace VnUtils
+
+namespace VnUtils {
+namespace {
+
+// Below MAX_PATH every call stays byte for byte as it was; at any depth every
+// path goes in the extended form, which the in-memory Windows, like Windows,
+// requires from MAX_PATH on.
+TEST(PathForms, ExtendedOnlyWhereThePathIsLong) {
+  struct Case {
+    const char* label;
+    std::size_t depth;
+    bool extended;
+  };
+  const Case kCases[] = {
+      {.label = "shallow installation", .depth = 0, .extended = false},
+      {.label = "deep installation", .depth = 300, .extended = true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    vorn_test::Sandbox box;
+    std::string dir = box.Path("App");
+    while (dir.size() < c.depth) dir += "\\deeper";
+    box.MakeFile(dir + "\\bin\\vorn.exe", "x");
+    box.MakeFile(dir + "\\lib\\a.dll", "x");
+    box.MakeFile(dir + "\\settings.toml", "x");
+    box.MakeFile(dir + "\\install.lst", "bin\\\nbin\\vorn.exe\nlib\\\nlib\\a.dll\n");
+    fake::ClearCalls();
+    ASSERT_TRUE(Utils::Uninstall(dir));
+    EXPECT_FALSE(box.Exists(dir));
+    std::size_t pathCalls = 0;
+    for (const auto& call : fake::Calls()) {
+      if (call.op != Op::DeleteFileW && call.op != Op::RemoveDirectoryW &&
+          call.op != Op::FindFirstFileExW && call.op != Op::CreateFileW &&
+          call.op != Op::SetFileAttributesW) {
+        continue;
+      }
+      ++pathCalls;
+      EXPECT_EQ(call.detail.starts_with("\\\\?\\"), c.extended) << call.detail;
+    }
+    EXPECT_GT(pathCalls, 10u);
+  }
+}
+
+}  // namespace
+}  // namespace VnUtils
