@@ -71,7 +71,6 @@ inline constexpr DWORD kFileAttributeHidden = 0x2;
 inline constexpr DWORD kFileAttributeSystem = 0x4;
 inline constexpr DWORD kFileAttributeDirectory = 0x10;
 inline constexpr DWORD kFileAttributeArchive = 0x20;
-inline constexpr DWORD kFileAttributeNormal = 0x80;
 inline constexpr DWORD kFileAttributeReparsePoint = 0x400;
 inline constexpr DWORD kInvalidFileAttributes = 0xFFFFFFFF;
 
@@ -91,8 +90,6 @@ inline constexpr REGSAM kKeyQueryValue = 0x1;
 inline constexpr REGSAM kKeySetValue = 0x2;
 inline constexpr DWORD kRegSz = 1;
 inline constexpr DWORD kRegExpandSz = 2;
-inline constexpr DWORD kRegBinary = 3;
-inline constexpr DWORD kRegDword = 4;
 inline constexpr DWORD kRegMultiSz = 7;
 
 // Message boxes.
@@ -115,7 +112,6 @@ inline constexpr unsigned long kSeeMaskFlagNoUi = 0x400;
 inline constexpr DWORD kInfinite = 0xFFFFFFFF;
 inline constexpr DWORD kWaitObject0 = 0;
 inline constexpr DWORD kWaitFailed = 0xFFFFFFFF;
-inline constexpr DWORD kStillActive = 259;
 inline constexpr UINT kWmSettingChange = 0x001A;
 inline constexpr UINT kSmtoAbortIfHung = 0x2;
 inline constexpr DWORD kLoadLibrarySearchSystem32 = 0x800;

@@ -5,6 +5,7 @@
 // Every operation is static and keeps no state between calls. Operations that
 // can fail return std::expected; nothing throws. "Already gone" counts as
 // done everywhere: a missing file, folder, key or variable is success.
+// Each group below names the file that holds its bodies.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,8 @@ namespace VnUtils {
 
 class Utils {
  public:
+  // --- Failures and their report: utils/error.cpp ---------------------------
+
   // The failure value of every uninstall step: a case and, for the cases
   // that name an item, its text. Values own their text; copies are equal
   // when case and text are equal (byte for byte, case-sensitive).
@@ -74,6 +77,8 @@ class Utils {
   // style MB_OK | MB_ICONERROR, no owner) and returns when it is closed.
   static void ReportFailure(const Error& error);
 
+  // --- The pass and the final uninstall: utils/pass.cpp -------------------
+
   // Undoes installDir\install.lst from its last line to its first.
   // firstPass: stop with AccessDenied when a key deletion is refused for
   // rights, and skip the closing steps. includeUserEntries: handle "__user/"
@@ -110,6 +115,9 @@ class Utils {
     return Uninstall(installDir, environmentChanged);
   }
 
+  // --- PATH: utils/path_entry.cpp; variables and the broadcast:
+  // utils/environment.cpp ---------------------------------------------------
+
   // Takes entry out of the machine or user "Path" value. true: it was there
   // and the value was written without it; false: it was not there, nothing
   // written. FailedToUpdateEnvironment when the key or value cannot be read
@@ -127,6 +135,8 @@ class Utils {
   // Tells top-level windows that the environment changed. Never fails.
   static void BroadcastEnvironmentChange();
 
+  // --- Folders: utils/directories.cpp -------------------------------------
+
   // Removes the folders below folder that are empty once their own
   // subfolders are processed, and folder itself when removeFolder is set and
   // it is empty by then. Never deletes a file, never enters a link. Silent.
@@ -137,12 +147,15 @@ class Utils {
   // but cannot be listed. A folder that is gone holds nothing.
   static bool HasNonTomlFiles(std::string_view folder);
 
+  // --- The staging folder: utils/staging.cpp ------------------------------
+
   // Creates a new folder "Vorn<hex>" directly in the user's temporary
   // directory and returns its path (no trailing separator). Failure after
   // 1000 attempts, or when the temporary directory cannot be determined.
   static std::expected<std::string, Failure> CreateStagingFolder();
 };
 
+// utils/directories.cpp.
 // Deletes folder and everything below it: subfolders first (links removed as
 // entries, never entered), then files (attributes cleared first), then the
 // folder itself. Stops at the first entry that cannot be deleted and returns
