@@ -23,24 +23,36 @@ class EnvironmentFakeTest : public ::testing::Test {
 
 TEST_F(EnvironmentFakeTest, DeletesTheNameItWasGivenFromTheScopeKey) {
   struct Case {
+    const char* label;
     bool machine;
     const char* name;
     const char* key;
   };
   const Case kCases[] = {
-      {.machine = false, .name = "VORN_HOME ", .key = "Environment"},
-      {.machine = true, .name = "vorn_home", .key = kMachineEnvironmentKey.data()},
+      {.label = "user, a trailing blank kept",
+       .machine = false,
+       .name = "VORN_HOME ",
+       .key = "Environment"},
+      {.label = "machine, the case kept",
+       .machine = true,
+       .name = "vorn_home",
+       .key = kMachineEnvironmentKey.data()},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     fake::ClearCalls();
-    EXPECT_EQ(Utils::DeleteEnvironmentVariable(c.machine, c.name), true) << c.name;
+    EXPECT_EQ(Utils::DeleteEnvironmentVariable(c.machine, c.name), true);
     const auto opens = fake::CallsOf(Op::RegOpenKeyExA);
-    ASSERT_EQ(opens.size(), 1u) << c.name;
-    EXPECT_EQ(opens[0].detail, c.key) << c.name;
+    EXPECT_EQ(opens.size(), 1u);
+    if (!opens.empty()) {
+      EXPECT_EQ(opens[0].detail, c.key);
+    }
     const auto deletes = fake::CallsOf(Op::RegDeleteValueA);
-    ASSERT_EQ(deletes.size(), 1u) << c.name;
-    EXPECT_EQ(deletes[0].detail, c.name) << c.name;
-    EXPECT_EQ(fake::OpenHandleCount(), 0u) << c.name;
+    EXPECT_EQ(deletes.size(), 1u);
+    if (!deletes.empty()) {
+      EXPECT_EQ(deletes[0].detail, c.name);
+    }
+    EXPECT_EQ(fake::OpenHandleCount(), 0u);
   }
 }
 
@@ -58,6 +70,7 @@ TEST_F(EnvironmentFakeTest, RefusalsFailAndKeepTheVariable) {
       {.label = "deletion refused", .trouble = Trouble::DeletionRefused, .machine = false},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     vorn_test::Sandbox box;  // a fresh world for each case
     const std::string_view key = c.machine ? kMachineEnvironmentKey : kUserEnvironmentKey;
     const HKEY root = c.machine ? kHkeyLocalMachine : kHkeyCurrentUser;
@@ -70,10 +83,9 @@ TEST_F(EnvironmentFakeTest, RefusalsFailAndKeepTheVariable) {
     }
 
     EXPECT_EQ(Utils::DeleteEnvironmentVariable(c.machine, "VORN_HOME"),
-              std::unexpected(Utils::Error::FailedToUpdateEnvironment()))
-        << c.label;
-    EXPECT_TRUE(box.GetValue(root, key, "VORN_HOME").has_value()) << c.label;
-    EXPECT_EQ(fake::OpenHandleCount(), 0u) << c.label;
+              std::unexpected(Utils::Error::FailedToUpdateEnvironment()));
+    EXPECT_TRUE(box.GetValue(root, key, "VORN_HOME").has_value());
+    EXPECT_EQ(fake::OpenHandleCount(), 0u);
   }
 }
 

@@ -77,36 +77,41 @@ TEST(FaultSweep, EveryCallOfAFinalPassFailingInTurn) {
   };
   std::size_t positions = 0;
   for (Op op : kOps) {
+    SCOPED_TRACE(fake::OpName(op));
     std::size_t calls = 0;
     {
+      // The clean run that counts the calls; without it this operation
+      // cannot be swept, the others still are.
       vorn_test::Sandbox box;
       const std::string dir = box.Path("App");
       LayOut(box, dir);
-      ASSERT_TRUE(Utils::UninstallPass(dir, false, false));
-      ASSERT_EQ(ListedLeft(box, dir), 0);
+      const bool clean = Utils::UninstallPass(dir, false, false).has_value();
+      const int left = ListedLeft(box, dir);
+      EXPECT_TRUE(clean);
+      EXPECT_EQ(left, 0);
+      if (!clean || left != 0) continue;
       calls = fake::CallCount(op);
     }
     for (std::size_t nth = 1; nth <= calls; ++nth) {
       for (const Code& c : kCodes) {
+        SCOPED_TRACE("call " + std::to_string(nth) + " code " + std::to_string(c.code));
         vorn_test::Sandbox box;
         const std::string dir = box.Path("App");
         LayOut(box, dir);
         const int atStart = ListedLeft(box, dir);
         fake::ScopedFault fault(op, nth, c.code);
         const bool ok = Utils::UninstallPass(dir, false, false).has_value();
-        const std::string where = std::string(fake::OpName(op)) + " call " + std::to_string(nth) +
-                                  " code " + std::to_string(c.code);
         const int left = ListedLeft(box, dir);
         if (!ok) {
-          EXPECT_TRUE(box.Exists(dir + "\\install.lst")) << where;
+          EXPECT_TRUE(box.Exists(dir + "\\install.lst"));
         } else if (box.Exists(dir + "\\install.lst")) {
           // A list taken for missing changes nothing; a list whose own
           // deletion failed stays behind everything it named.
-          EXPECT_TRUE((c.meansGone && left == atStart) || left == 0) << where << ": " << left;
+          EXPECT_TRUE((c.meansGone && left == atStart) || left == 0) << left << " listed left";
         } else {
-          EXPECT_LE(left, c.meansGone ? 1 : 0) << where;
+          EXPECT_LE(left, c.meansGone ? 1 : 0);
         }
-        EXPECT_EQ(fake::OpenHandleCount(), 0u) << where;
+        EXPECT_EQ(fake::OpenHandleCount(), 0u);
         ++positions;
       }
     }

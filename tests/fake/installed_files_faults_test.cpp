@@ -44,15 +44,18 @@ TEST_F(InstalledFilesFaultsTest, ReadErrorIsNoSuccess) {
       {.label = "just before the last byte", .failAfter = 4994, .linesKept = 554},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     InstalledFiles list;
     {
       fake::ScopedReadFailure failure(c.failAfter, platform::kErrorReadFault);
       const auto loaded = list.Load(box_.Path("install.lst"));
-      ASSERT_FALSE(loaded.has_value()) << c.label;
-      EXPECT_EQ(loaded.error(), InstalledFiles::LoadError::ReadFailed) << c.label;
+      EXPECT_FALSE(loaded.has_value());
+      if (!loaded.has_value()) {
+        EXPECT_EQ(loaded.error(), InstalledFiles::LoadError::ReadFailed);
+      }
     }
-    EXPECT_EQ(list.lines, Lines(all.begin(), all.begin() + c.linesKept)) << c.label;
-    EXPECT_EQ(fake::OpenHandleCount(), 0u) << c.label;
+    EXPECT_EQ(list.lines, Lines(all.begin(), all.begin() + c.linesKept));
+    EXPECT_EQ(fake::OpenHandleCount(), 0u);
   }
 }
 
@@ -87,12 +90,15 @@ TEST_F(InstalledFilesFaultsTest, OpenFailures) {
        .error = InstalledFiles::LoadError::CannotOpen},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     fake::ScopedFault fault(fake::Op::CreateFileW, 1, c.code);
     InstalledFiles list;
     const auto loaded = list.Load(box_.Path("install.lst"));
-    ASSERT_FALSE(loaded.has_value()) << c.label;
-    EXPECT_EQ(loaded.error(), c.error) << c.label;
-    EXPECT_EQ(fake::OpenHandleCount(), 0u) << c.label;
+    EXPECT_FALSE(loaded.has_value());
+    if (!loaded.has_value()) {
+      EXPECT_EQ(loaded.error(), c.error);
+    }
+    EXPECT_EQ(fake::OpenHandleCount(), 0u);
   }
 }
 

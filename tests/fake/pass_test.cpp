@@ -53,14 +53,15 @@ TEST_F(PassTest, ItemsThatAreGoneOrNotEmptyCostOneCallAndNoPause) {
       {.label = "directory holding a user file", .line = "kept\\", .op = Op::RemoveDirectoryW},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     vorn_test::Sandbox box;
     box.MakeFile(dir_ + "\\kept\\mine.txt", "user data");
     box.MakeFile(List(), c.line);
     fake::ClearCalls();
-    EXPECT_TRUE(Utils::UninstallPass(dir_, true, true)) << c.label;
-    EXPECT_EQ(fake::CallsOf(c.op).size(), 1u) << c.label;
-    EXPECT_EQ(fake::SleepCount(), 0u) << c.label;
-    EXPECT_EQ(box.ReadFile(dir_ + "\\kept\\mine.txt"), "user data") << c.label;
+    EXPECT_TRUE(Utils::UninstallPass(dir_, true, true));
+    EXPECT_EQ(fake::CallsOf(c.op).size(), 1u);
+    EXPECT_EQ(fake::SleepCount(), 0u);
+    EXPECT_EQ(box.ReadFile(dir_ + "\\kept\\mine.txt"), "user data");
   }
 }
 
@@ -86,23 +87,28 @@ TEST_F(PassTest, WalksFromTheLastLineSoDirectoriesComeAfterTheirContents) {
 
 TEST_F(PassTest, RefusedKeyEndsAFirstPassWithAccessDeniedAndAFinalOneWithTheKeyName) {
   struct Case {
+    const char* label;
     bool firstPass;
     std::optional<Error> error;
   };
   const Case kCases[] = {
-      {.firstPass = true, .error = Error::AccessDenied()},
-      {.firstPass = false,
+      {.label = "first pass", .firstPass = true, .error = Error::AccessDenied()},
+      {.label = "final pass",
+       .firstPass = false,
        .error = Error::FailedToDeleteRegistryKey("HKEY_LOCAL_MACHINE\\Software\\Vorn")},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     vorn_test::Sandbox box;
     box.MakeKey(platform::kHkeyLocalMachine, "Software\\Vorn\\Child");
     box.MakeFile(dir_ + "\\before.dll");
     box.MakeFile(dir_ + "\\after.dll");
     box.MakeFile(List(), "before.dll\nHKLM:Software\\Vorn\nafter.dll\n");
     auto result = Utils::UninstallPass(dir_, c.firstPass, c.firstPass);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), *c.error);
+    EXPECT_FALSE(result);
+    if (!result) {
+      EXPECT_EQ(result.error(), *c.error);
+    }
     EXPECT_FALSE(box.Exists(dir_ + "\\after.dll"));  // walked before the key
     EXPECT_TRUE(box.Exists(dir_ + "\\before.dll"));
     EXPECT_TRUE(box.Exists(List()));
@@ -163,12 +169,13 @@ TEST_F(PassTest, BroadcastOnlyAtTheEndOfAFinalPassThatChangedTheEnvironment) {
       {.label = "files only", .list = "a.dll", .firstPass = false, .broadcasts = 0},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     vorn_test::Sandbox box;
     box.SetString(platform::kHkeyCurrentUser, "Environment", "VORN_HOME", "C:\\Vorn");
     box.SetString(platform::kHkeyCurrentUser, "Environment", "Path", "C:\\Vorn\\bin;C:\\Other");
     box.MakeFile(List(), c.list);
-    ASSERT_TRUE(Utils::UninstallPass(dir_, c.firstPass, c.firstPass)) << c.label;
-    EXPECT_EQ(fake::Broadcasts().size(), c.broadcasts) << c.label;
+    EXPECT_TRUE(Utils::UninstallPass(dir_, c.firstPass, c.firstPass));
+    EXPECT_EQ(fake::Broadcasts().size(), c.broadcasts);
   }
 }
 

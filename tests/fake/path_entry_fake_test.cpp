@@ -90,6 +90,7 @@ TEST_F(PathEntryFakeTest, FailuresWriteNothingAndCloseTheKey) {
       {.label = "write refused", .trouble = Trouble::WriteRefused, .machine = false, .writes = 1},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     vorn_test::Sandbox box;  // a fresh world for each case
     box.SetString(kHkeyCurrentUser, kUserEnvironmentKey, "Path", "C:\\A;C:\\Vorn", kRegSz);
     const auto machineBefore = box.GetValue(kHkeyLocalMachine, kMachineEnvironmentKey, "Path");
@@ -112,19 +113,20 @@ TEST_F(PathEntryFakeTest, FailuresWriteNothingAndCloseTheKey) {
     fake::ClearCalls();
 
     EXPECT_EQ(Utils::RemovePathEntry(c.machine, "C:\\Vorn"),
-              std::unexpected(Utils::Error::FailedToUpdateEnvironment()))
-        << c.label;
+              std::unexpected(Utils::Error::FailedToUpdateEnvironment()));
 
-    EXPECT_EQ(fake::CallsOf(Op::RegSetValueExW).size(), c.writes) << c.label;
+    EXPECT_EQ(fake::CallsOf(Op::RegSetValueExW).size(), c.writes);
     const auto userAfter = box.GetValue(kHkeyCurrentUser, kUserEnvironmentKey, "Path");
-    EXPECT_EQ(userAfter.has_value(), userBefore.has_value()) << c.label;
+    EXPECT_EQ(userAfter.has_value(), userBefore.has_value());
     if (userAfter && userBefore) {
-      EXPECT_EQ(userAfter->data, userBefore->data) << c.label;
+      EXPECT_EQ(userAfter->data, userBefore->data);
     }
     const auto machineAfter = box.GetValue(kHkeyLocalMachine, kMachineEnvironmentKey, "Path");
-    ASSERT_TRUE(machineAfter.has_value()) << c.label;
-    EXPECT_EQ(machineAfter->data, machineBefore->data) << c.label;
-    EXPECT_EQ(fake::OpenHandleCount(), 0u) << c.label;
+    EXPECT_TRUE(machineAfter.has_value());
+    if (machineAfter) {
+      EXPECT_EQ(machineAfter->data, machineBefore->data);
+    }
+    EXPECT_EQ(fake::OpenHandleCount(), 0u);
   }
 }
 

@@ -19,6 +19,7 @@ using fake::Op;
 constexpr const char* kFailed = "UNINSTALL FAILED";
 // The self-removal names the command interpreter in the system folder.
 constexpr const char* kCmd = "C:\\Windows\\system32\\CMD.EXE";
+constexpr std::u16string_view kTemp = u"C:\\Users\\user\\AppData\\Local\\Temp\\";
 
 class LauncherTest : public ::testing::Test {
  protected:
@@ -37,6 +38,21 @@ class LauncherTest : public ::testing::Test {
   static std::vector<std::string> Texts() {
     std::vector<std::string> out;
     for (const auto& b : fake::MessageBoxes()) out.push_back(b.text);
+    return out;
+  }
+
+  // Every staged copy of the uninstaller: a VornUninstall.exe in a folder
+  // directly below the temp folder, as the fake's file system holds it.
+  static std::vector<std::string> StagedUninstallers() {
+    std::vector<std::string> out;
+    const fake::Node* temp = fake::Find(kTemp);
+    if (temp == nullptr) return out;
+    for (const auto& [key, folder] : temp->children) {
+      if (!folder->directory) continue;
+      const std::u16string copy = std::u16string(kTemp) + folder->name + u"\\VornUninstall.exe";
+      const fake::Node* file = fake::Find(copy);
+      if (file != nullptr && !file->directory) out.push_back(VnUtils::Utf16ToUtf8(copy));
+    }
     return out;
   }
 
@@ -146,19 +162,22 @@ TEST_F(LauncherTest, Failures) {
        .stagedUninstallerLeft = true},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     Fresh();
     fake::ScopedFault fault(c.failing, c.nth, platform::kErrorAccessDenied);
-    EXPECT_EQ(Program::Main({}), 1) << c.label;
-    ASSERT_EQ(fake::MessageBoxes().size(), 2u) << c.label;
-    const auto& box = fake::MessageBoxes()[1];
-    EXPECT_EQ(box.text, c.message) << c.label;
-    EXPECT_EQ(box.caption, kFailed) << c.label;
-    EXPECT_EQ(box.style, 0x10u) << c.label;
-    EXPECT_FALSE(box.wide) << c.label;
-    EXPECT_EQ(fake::CallCount(Op::CopyFileW) >= 1 && c.stagedUninstallerLeft,
-              c.stagedUninstallerLeft)
-        << c.label;
-    EXPECT_EQ(fake::OpenHandleCount(), 0u) << c.label;
+    EXPECT_EQ(Program::Main({}), 1);
+    EXPECT_EQ(fake::MessageBoxes().size(), 2u);
+    if (fake::MessageBoxes().size() >= 2) {
+      const auto& box = fake::MessageBoxes()[1];
+      EXPECT_EQ(box.text, c.message);
+      EXPECT_EQ(box.caption, kFailed);
+      EXPECT_EQ(box.style, 0x10u);
+      EXPECT_FALSE(box.wide);
+    }
+    const auto staged = StagedUninstallers();
+    EXPECT_EQ(staged.size(), c.stagedUninstallerLeft ? 1u : 0u);
+    for (const std::string& copy : staged) EXPECT_EQ(box_->ReadFile(copy), "uninstaller") << copy;
+    EXPECT_EQ(fake::OpenHandleCount(), 0u);
   }
 }
 
@@ -287,26 +306,29 @@ TEST_F(WorkerTest, HandOffToTheCompanion) {
        .completion = true},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     Fresh();
     WriteList("bin\\app.exe\nHKCU:Software\\Vorn\n");
     fake::SetLaunchHandler([&](const fake::ProcessLaunch&) { return c.companionExit; });
     std::optional<fake::ScopedFailAlways> waits;
     if (c.waitsFail) waits.emplace(Op::WaitForSingleObject, platform::kErrorInvalidHandle);
-    EXPECT_EQ(Run(), c.exitCode) << c.label;
+    EXPECT_EQ(Run(), c.exitCode);
     const auto* companion = LaunchOf(Companion());
-    ASSERT_NE(companion, nullptr) << c.label;
-    EXPECT_EQ(companion->parameters, "-uninstall=\"" + dir_ + "\"") << c.label;
-    EXPECT_EQ(companion->verb, "Open") << c.label;
-    EXPECT_FALSE(companion->directory.has_value()) << c.label;
-    EXPECT_EQ(companion->show, platform::kSwHide) << c.label;
-    EXPECT_EQ(companion->mask, 0x540u) << c.label;
-    EXPECT_EQ(fake::CallCount(Op::WaitForSingleObject), c.waitsFail ? 2u : 1u) << c.label;
-    EXPECT_FALSE(box_->Exists(Companion())) << c.label;
-    EXPECT_TRUE(box_->Exists(dir_ + "\\install.lst")) << c.label;  // no final pass here
-    EXPECT_EQ(Completed(), c.completion) << c.label;
-    EXPECT_EQ(fake::MessageBoxes().size(), c.completion ? 1u : 0u) << c.label;
-    EXPECT_NE(LaunchOf(kCmd), nullptr) << c.label;
-    EXPECT_EQ(fake::OpenHandleCount(), 0u) << c.label;
+    EXPECT_NE(companion, nullptr);
+    if (companion != nullptr) {
+      EXPECT_EQ(companion->parameters, "-uninstall=\"" + dir_ + "\"");
+      EXPECT_EQ(companion->verb, "Open");
+      EXPECT_FALSE(companion->directory.has_value());
+      EXPECT_EQ(companion->show, platform::kSwHide);
+      EXPECT_EQ(companion->mask, 0x540u);
+    }
+    EXPECT_EQ(fake::CallCount(Op::WaitForSingleObject), c.waitsFail ? 2u : 1u);
+    EXPECT_FALSE(box_->Exists(Companion()));
+    EXPECT_TRUE(box_->Exists(dir_ + "\\install.lst"));  // no final pass here
+    EXPECT_EQ(Completed(), c.completion);
+    EXPECT_EQ(fake::MessageBoxes().size(), c.completion ? 1u : 0u);
+    EXPECT_NE(LaunchOf(kCmd), nullptr);
+    EXPECT_EQ(fake::OpenHandleCount(), 0u);
   }
 }
 
@@ -330,22 +352,25 @@ TEST_F(WorkerTest, CompanionPathWithPercentIsNamedFromTheTempFolder) {
        .exitCode = 2},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     staged_ = c.staged;
     Fresh();
     WriteList("bin\\app.exe\nHKCU:Software\\Vorn\n");
     fake::SetLaunchHandler([](const fake::ProcessLaunch&) { return 0u; });
-    EXPECT_EQ(Run(), c.exitCode) << c.label;
+    EXPECT_EQ(Run(), c.exitCode);
     if (c.file != nullptr) {
       const auto* companion = LaunchOf(c.file);
-      ASSERT_NE(companion, nullptr) << c.label;
-      EXPECT_EQ(companion->parameters, "-uninstall=\"" + dir_ + "\"") << c.label;
-      EXPECT_FALSE(companion->directory.has_value()) << c.label;
-      EXPECT_FALSE(box_->Exists(Companion())) << c.label;  // deleted by its full path
+      EXPECT_NE(companion, nullptr);
+      if (companion != nullptr) {
+        EXPECT_EQ(companion->parameters, "-uninstall=\"" + dir_ + "\"");
+        EXPECT_FALSE(companion->directory.has_value());
+      }
+      EXPECT_FALSE(box_->Exists(Companion()));  // deleted by its full path
     } else {
       // Never started: the final pass meets the key and reports it.
-      for (const auto& launch : fake::Launches()) EXPECT_FALSE(launch.viaShell) << c.label;
-      EXPECT_TRUE(box_->Exists(Companion())) << c.label;
-      EXPECT_TRUE(box_->Exists(dir_ + "\\install.lst")) << c.label;
+      for (const auto& launch : fake::Launches()) EXPECT_FALSE(launch.viaShell) << launch.file;
+      EXPECT_TRUE(box_->Exists(Companion()));
+      EXPECT_TRUE(box_->Exists(dir_ + "\\install.lst"));
     }
   }
 }

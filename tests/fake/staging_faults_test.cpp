@@ -92,14 +92,15 @@ TEST_F(StagingFaultsTest, NoTemporaryDirectoryFailsAtOnce) {
        .reportedPath = u"C:\\" + std::u16string(4092, u'x') + u"\\"},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     vorn_test::Sandbox box;
     fake::SetTempPath(c.reportedPath);
     std::optional<fake::ScopedFailAlways> fail;
     if (c.failCall) fail.emplace(fake::Op::GetTempPathW, platform::kErrorAccessDenied);
-    EXPECT_FALSE(Utils::CreateStagingFolder().has_value()) << c.label;
-    EXPECT_EQ(fake::CallCount(fake::Op::GetTempPathW), 1u) << c.label;
-    EXPECT_EQ(fake::CallCount(fake::Op::CreateDirectoryW), 0u) << c.label;
-    EXPECT_EQ(fake::CallCount(fake::Op::FindFirstFileW), 0u) << c.label;
+    EXPECT_FALSE(Utils::CreateStagingFolder().has_value());
+    EXPECT_EQ(fake::CallCount(fake::Op::GetTempPathW), 1u);
+    EXPECT_EQ(fake::CallCount(fake::Op::CreateDirectoryW), 0u);
+    EXPECT_EQ(fake::CallCount(fake::Op::FindFirstFileW), 0u);
   }
 }
 

@@ -52,7 +52,8 @@ const Case kCases[] = {
 
 TEST(SplitCommandLine, Table) {
   for (const Case& c : kCases) {
-    EXPECT_EQ(SplitCommandLine(c.commandLine), c.args) << c.label;
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(SplitCommandLine(c.commandLine), c.args);
   }
 }
 

@@ -86,8 +86,9 @@ TEST_F(DirectoriesTest, HasNonTomlFiles) {
   };
   int n = 0;
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     const std::string folder = Lay("case" + std::to_string(n++), c.entries);
-    EXPECT_EQ(Utils::HasNonTomlFiles(folder), c.nonToml) << c.label;
+    EXPECT_EQ(Utils::HasNonTomlFiles(folder), c.nonToml);
   }
   EXPECT_FALSE(Utils::HasNonTomlFiles(box_.Path("missing")));
 }
@@ -125,8 +126,9 @@ TEST_F(DirectoriesTest, DeleteTreeStopsAtAFileInUse) {
   EXPECT_FALSE(box_.Exists(folder + "\\sub"));
   bool reached = false;
   for (const std::string& name : order) {
+    SCOPED_TRACE(name);
     reached = reached || name == "busy.txt";
-    EXPECT_EQ(box_.FileExists(folder + "\\" + name), reached) << name;
+    EXPECT_EQ(box_.FileExists(folder + "\\" + name), reached);
   }
   EXPECT_TRUE(box_.DirExists(folder));
 }
@@ -134,13 +136,20 @@ TEST_F(DirectoriesTest, DeleteTreeStopsAtAFileInUse) {
 TEST_F(DirectoriesTest, DeleteTreeRefusesShortPaths) {
   box_.MakeFile(box_.Path("keep.txt"), "x");
   struct Case {
+    const char* label;
     const char* path;
   };
-  const Case kCases[] = {{.path = "C:"}, {.path = "C"}, {.path = ""}};
+  const Case kCases[] = {
+      {.label = "a drive alone", .path = "C:"},
+      {.label = "one letter", .path = "C"},
+      {.label = "empty", .path = ""},
+  };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     const auto deleted = DeleteTree(c.path);
-    ASSERT_FALSE(deleted.has_value()) << c.path;
-    EXPECT_EQ(deleted.error(), platform::kErrorInvalidParameter) << c.path;
+    EXPECT_FALSE(deleted.has_value());
+    if (deleted.has_value()) continue;
+    EXPECT_EQ(deleted.error(), platform::kErrorInvalidParameter);
   }
   EXPECT_TRUE(box_.FileExists(box_.Path("keep.txt")));
 }
@@ -187,11 +196,12 @@ TEST_F(DirectoriesTest, RemoveEmptyDirectories) {
   };
   int n = 0;
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     const std::string relative = "case" + std::to_string(n++);
     const std::string folder = Lay(relative, c.entries);
     Utils::RemoveEmptyDirectories(folder, c.removeFolder);
-    EXPECT_EQ(box_.DirExists(folder), c.folderStays) << c.label;
-    EXPECT_EQ(Below(relative), c.left) << c.label;
+    EXPECT_EQ(box_.DirExists(folder), c.folderStays);
+    EXPECT_EQ(Below(relative), c.left);
   }
 }
 

@@ -71,10 +71,21 @@ TEST_F(EnvironmentTest, NamesOfNoVariableLeaveTheKeyAlone) {
   // a longer name down to: neither is the variable asked for.
   SetUserVariable("", "default");
   SetUserVariable(kVariable, "keep");
-  for (const std::string& name : {""s, std::string(kVariable) + "\0X"s}) {
-    const auto result = Utils::DeleteEnvironmentVariable(false, name);
-    ASSERT_TRUE(result.has_value());
-    EXPECT_TRUE(*result);
+  struct Case {
+    const char* label;
+    std::string name;
+  };
+  const Case kCases[] = {
+      {.label = "empty name", .name = ""},
+      {.label = "a NUL inside the name", .name = std::string(kVariable) + "\0X"s},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const auto result = Utils::DeleteEnvironmentVariable(false, c.name);
+    EXPECT_TRUE(result.has_value());
+    if (result.has_value()) {
+      EXPECT_TRUE(*result);
+    }
   }
   const auto value = box_.GetValue(kHkeyCurrentUser, kUserEnvironmentKey, "");
   ASSERT_TRUE(value.has_value());

@@ -48,8 +48,9 @@ TEST(Error, Equality) {
        .equal = false},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(c.a == c.b, c.equal) << c.label;
-    EXPECT_EQ(c.b == c.a, c.equal) << c.label;
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.a == c.b, c.equal);
+    EXPECT_EQ(c.b == c.a, c.equal);
   }
 }
 
@@ -64,22 +65,37 @@ TEST(Error, CaseNumbers) {
 
 TEST(Error, Messages) {
   struct Case {
+    const char* label;
     Error error;
     const char* message;
   };
   const Case kCases[] = {
-      {Error::FailedToDeleteFile("C:\\App\\a.dll"), "Failed to delete file 'C:\\App\\a.dll'"},
-      {Error::FailedToRemoveDirectory("C:\\App\\lib\\"),
-       "Failed to remove directory 'C:\\App\\lib\\'"},
-      {Error::FailedToDeleteFile("C:\\{}\\{0}%s.txt"), "Failed to delete file 'C:\\{}\\{0}%s.txt'"},
-      {Error::AccessDenied(), "Failed to uninstall Vorn Development Tools"},
-      {Error::FailedToUpdateEnvironment(), "Failed to uninstall Vorn Development Tools"},
-      {Error::FailedToDeleteRegistryKey("HKEY_CURRENT_USER\\Software\\Vorn"),
-       "Failed to uninstall Vorn Development Tools"},
-      {Error::FailedToReadInstallList("C:\\App\\install.lst"),
-       "Failed to uninstall Vorn Development Tools"},
+      {.label = "file",
+       .error = Error::FailedToDeleteFile("C:\\App\\a.dll"),
+       .message = "Failed to delete file 'C:\\App\\a.dll'"},
+      {.label = "folder",
+       .error = Error::FailedToRemoveDirectory("C:\\App\\lib\\"),
+       .message = "Failed to remove directory 'C:\\App\\lib\\'"},
+      {.label = "format characters in the path are text",
+       .error = Error::FailedToDeleteFile("C:\\{}\\{0}%s.txt"),
+       .message = "Failed to delete file 'C:\\{}\\{0}%s.txt'"},
+      {.label = "access denied",
+       .error = Error::AccessDenied(),
+       .message = "Failed to uninstall Vorn Development Tools"},
+      {.label = "environment",
+       .error = Error::FailedToUpdateEnvironment(),
+       .message = "Failed to uninstall Vorn Development Tools"},
+      {.label = "registry key",
+       .error = Error::FailedToDeleteRegistryKey("HKEY_CURRENT_USER\\Software\\Vorn"),
+       .message = "Failed to uninstall Vorn Development Tools"},
+      {.label = "install list",
+       .error = Error::FailedToReadInstallList("C:\\App\\install.lst"),
+       .message = "Failed to uninstall Vorn Development Tools"},
   };
-  for (const Case& c : kCases) EXPECT_EQ(c.error.Message(), c.message);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.error.Message(), c.message);
+  }
 }
 
 TEST(TextConversion, Table) {
@@ -100,7 +116,10 @@ TEST(TextConversion, Table) {
        .utf16 = u"\xD800"},
       {.label = "above U+10FFFF", .utf8 = "\xF4\x90\x80\x80", .utf16 = u"\uFFFD\uFFFD\uFFFD\uFFFD"},
   };
-  for (const Case& c : kCases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.label;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16);
+  }
   EXPECT_EQ(Utf16ToUtf8(u"\xD83D\xDE00\u00F6"), "\xF0\x9F\x98\x80\xC3\xB6");
 }
 

@@ -81,10 +81,11 @@ TEST(ParseInstallLine, Table) {
       {.line = "HKCU:__user/x", .user = false, .kind = LineKind::UserKey, .rest = "__user/x"},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE("line '" + std::string(c.line) + "'");
     const InstallLine parsed = ParseInstallLine(c.line);
-    EXPECT_EQ(parsed.user, c.user) << c.line;
-    EXPECT_EQ(parsed.kind, c.kind) << c.line;
-    EXPECT_EQ(parsed.rest, c.rest) << c.line;
+    EXPECT_EQ(parsed.user, c.user);
+    EXPECT_EQ(parsed.kind, c.kind);
+    EXPECT_EQ(parsed.rest, c.rest);
   }
 }
 
@@ -132,7 +133,8 @@ TEST(ResolveInstallPath, Table) {
        .resolved = "\\\\server\\share\\Vorn\\bin\\a"},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(ResolveInstallPath(c.folder, c.line), c.resolved) << c.folder << " + " << c.line;
+    SCOPED_TRACE("folder '" + std::string(c.folder) + "' line '" + c.line + "'");
+    EXPECT_EQ(ResolveInstallPath(c.folder, c.line), c.resolved);
   }
 }
 
@@ -148,7 +150,8 @@ TEST(ResolveInstallPath, WhatNamesADirectory) {
       {.line = "\\bin\\", .directory = true},   {.line = "bin\\.", .directory = false},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(NamesDirectory(ResolveInstallPath("C:\\Vorn", c.line)), c.directory) << c.line;
+    SCOPED_TRACE("line '" + std::string(c.line) + "'");
+    EXPECT_EQ(NamesDirectory(ResolveInstallPath("C:\\Vorn", c.line)), c.directory);
   }
 }
 

@@ -112,11 +112,12 @@ TEST_F(InstalledFilesTest, ContentsToLines) {
        .lines = {std::string(2046, 'a') + kClef, "z"}},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     box_.MakeFile(box_.Path("install.lst"), c.bytes);
     InstalledFiles list;
     const auto loaded = list.Load(box_.Path("install.lst"));
-    EXPECT_TRUE(loaded.has_value()) << c.label;
-    EXPECT_EQ(list.lines, c.lines) << c.label;
+    EXPECT_TRUE(loaded.has_value());
+    EXPECT_EQ(list.lines, c.lines);
   }
 }
 
@@ -154,11 +155,14 @@ TEST_F(InstalledFilesTest, WhenThereIsNoListToRead) {
        .error = InstalledFiles::LoadError::CannotOpen},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     InstalledFiles list;
     const auto loaded = list.Load(box_.Path(c.relative));
-    ASSERT_FALSE(loaded.has_value()) << c.label;
-    EXPECT_EQ(loaded.error(), c.error) << c.label;
-    EXPECT_TRUE(list.lines.empty()) << c.label;
+    EXPECT_FALSE(loaded.has_value());
+    if (!loaded.has_value()) {
+      EXPECT_EQ(loaded.error(), c.error);
+    }
+    EXPECT_TRUE(list.lines.empty());
   }
 }
 

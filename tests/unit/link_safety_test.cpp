@@ -58,6 +58,7 @@ TEST_F(LinkSafetyTest, NothingOfALinkTargetGoesAndOutsideFilesOnlyWhenNamed) {
   };
   int n = 0;
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     const std::string base = "case" + std::to_string(n++);
     const std::string target = box_.Path(base + "\\Target");
     for (const std::string& file : c.targetFiles) {
@@ -83,19 +84,19 @@ TEST_F(LinkSafetyTest, NothingOfALinkTargetGoesAndOutsideFilesOnlyWhenNamed) {
                   "data\\\r\na.txt\r\nsub\\\r\nsub\\b.txt\r\n" + outside + "\\named.txt\r\n");
     const auto targetBefore = Contents(base + "\\Target");
 
-    EXPECT_TRUE(Utils::Uninstall(app).has_value()) << c.label;
+    EXPECT_TRUE(Utils::Uninstall(app).has_value());
 
     const auto targetAfter = Contents(base + "\\Target");
-    EXPECT_EQ(targetAfter, targetBefore) << c.label;
-    EXPECT_TRUE(box_.DirExists(target + "\\empty")) << c.label;
+    EXPECT_EQ(targetAfter, targetBefore);
+    EXPECT_TRUE(box_.DirExists(target + "\\empty"));
     std::cout << c.label << ": link target bytes removed: "
               << Bytes(targetBefore) - std::min(Bytes(targetBefore), Bytes(targetAfter)) << "\n";
-    EXPECT_FALSE(box_.Exists(outside + "\\named.txt")) << c.label;
-    EXPECT_EQ(box_.ReadFile(outside + "\\other.txt"), "a neighbour") << c.label;
-    EXPECT_FALSE(box_.Exists(app + "\\a.txt")) << c.label;
-    EXPECT_FALSE(box_.Exists(app + "\\sub\\b.txt")) << c.label;
-    EXPECT_FALSE(box_.Exists(app + "\\install.lst")) << c.label;
-    EXPECT_EQ(box_.Exists(app + "\\notes.txt"), c.userFileInFolder) << c.label;
+    EXPECT_FALSE(box_.Exists(outside + "\\named.txt"));
+    EXPECT_EQ(box_.ReadFile(outside + "\\other.txt"), "a neighbour");
+    EXPECT_FALSE(box_.Exists(app + "\\a.txt"));
+    EXPECT_FALSE(box_.Exists(app + "\\sub\\b.txt"));
+    EXPECT_FALSE(box_.Exists(app + "\\install.lst"));
+    EXPECT_EQ(box_.Exists(app + "\\notes.txt"), c.userFileInFolder);
   }
 }
 

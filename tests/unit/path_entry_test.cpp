@@ -38,11 +38,11 @@ class PathEntryTest : public ::testing::Test {
     return box_.GetValue(kHkeyCurrentUser, kUserEnvironmentKey, "Path");
   }
   // The stored value is exactly text (UTF-16 with one NUL) of the given type.
-  void ExpectStored(std::string_view text, DWORD type, const std::string& label) const {
+  void ExpectStored(std::string_view text, DWORD type) const {
     const auto value = Stored();
-    ASSERT_TRUE(value.has_value()) << label;
-    EXPECT_EQ(value->type, type) << label;
-    EXPECT_EQ(value->data, RegString(text)) << label;
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->type, type);
+    EXPECT_EQ(value->data, RegString(text));
   }
 
   vorn_test::Sandbox box_;
@@ -94,15 +94,16 @@ TEST_F(PathEntryTest, WorkedExamplesKeepTheStoredType) {
         return type == kRegExpandSz ? WithReference(text) : std::string(text);
       };
       const std::string stored = shape(c.stored);
-      const std::string label =
-          std::string(TypeName(type)) + " '" + stored + "' without '" + shape(c.entry) + "'";
+      SCOPED_TRACE(std::string(TypeName(type)) + " '" + stored + "' without '" + shape(c.entry) +
+                   "'");
       Store(stored, type);
 
       const auto result = Utils::RemovePathEntry(false, shape(c.entry));
 
-      ASSERT_TRUE(result.has_value()) << label;
-      EXPECT_EQ(*result, c.written != nullptr) << label;
-      ExpectStored(c.written != nullptr ? shape(c.written) : stored, type, label);
+      EXPECT_TRUE(result.has_value());
+      if (!result.has_value()) continue;
+      EXPECT_EQ(*result, c.written != nullptr);
+      ExpectStored(c.written != nullptr ? shape(c.written) : stored, type);
     }
   }
 }
@@ -122,12 +123,13 @@ TEST_F(PathEntryTest, LettersBeyondAsciiAreComparedExactlyAndKeptIntact) {
       {.stored = "C:\\X\\;C:\\Y", .entry = "C:\\X", .written = nullptr},
   };
   for (const Case& c : kCases) {
-    const std::string label = std::string("'") + c.stored + "' without '" + c.entry + "'";
+    SCOPED_TRACE(std::string("'") + c.stored + "' without '" + c.entry + "'");
     Store(c.stored, kRegSz);
     const auto result = Utils::RemovePathEntry(false, c.entry);
-    ASSERT_TRUE(result.has_value()) << label;
-    EXPECT_EQ(*result, c.written != nullptr) << label;
-    ExpectStored(c.written != nullptr ? c.written : c.stored, kRegSz, label);
+    EXPECT_TRUE(result.has_value());
+    if (!result.has_value()) continue;
+    EXPECT_EQ(*result, c.written != nullptr);
+    ExpectStored(c.written != nullptr ? c.written : c.stored, kRegSz);
   }
 }
 
@@ -143,7 +145,7 @@ TEST_F(PathEntryTest, ValueLongerThanTheFirstBufferIsReadWhole) {
 
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(*result);
-  ExpectStored(head, kRegExpandSz, "long value");
+  ExpectStored(head, kRegExpandSz);
 }
 
 TEST_F(PathEntryTest, OnlyOneTerminatingNulIsDropped) {
@@ -194,7 +196,7 @@ TEST_F(PathEntryTest, MachineScopeEditsTheMachineValueOnly) {
   ASSERT_TRUE(machine.has_value());
   EXPECT_EQ(machine->type, kRegExpandSz);
   EXPECT_EQ(machine->data, RegString("%SystemRoot%\\system32;%SystemRoot%"));
-  ExpectStored(both, kRegSz, "user value untouched");
+  ExpectStored(both, kRegSz);  // the user's value untouched
 }
 
 }  // namespace

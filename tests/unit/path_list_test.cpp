@@ -53,12 +53,12 @@ TEST(RemovePathSegment, RemovesTheFirstMatchingSegmentOnly) {
       {.value = "A;B", .entry = ";", .left = nullptr},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE("value '" + std::string(c.value) + "' entry '" + c.entry + "'");
     const std::optional<std::string> left = RemovePathSegment(c.value, c.entry);
     if (c.left == nullptr) {
-      EXPECT_EQ(left, std::nullopt) << "value '" << c.value << "' entry '" << c.entry << "'";
+      EXPECT_EQ(left, std::nullopt);
     } else {
-      EXPECT_EQ(left, std::optional<std::string>(c.left))
-          << "value '" << c.value << "' entry '" << c.entry << "'";
+      EXPECT_EQ(left, std::optional<std::string>(c.left));
     }
   }
 }

@@ -36,12 +36,15 @@ TEST(FolderPart, Table) {
       {.path = "\\\\server", .folder = std::nullopt},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE("path '" + std::string(c.path) + "'");
     auto folder = FolderPart(c.path);
     if (c.folder) {
-      ASSERT_TRUE(folder.has_value()) << c.path;
-      EXPECT_EQ(*folder, *c.folder) << c.path;
+      EXPECT_TRUE(folder.has_value());
+      if (folder.has_value()) {
+        EXPECT_EQ(*folder, *c.folder);
+      }
     } else {
-      EXPECT_FALSE(folder.has_value()) << c.path << " gave " << *folder;
+      EXPECT_FALSE(folder.has_value()) << "gave " << *folder;
     }
   }
 }
@@ -60,7 +63,10 @@ TEST(FileName, Table) {
       {.path = "C:", .name = ""},
       {.path = "", .name = ""},
   };
-  for (const Case& c : kCases) EXPECT_EQ(FileName(c.path), c.name) << c.path;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE("path '" + std::string(c.path) + "'");
+    EXPECT_EQ(FileName(c.path), c.name);
+  }
 }
 
 TEST(NameFromParentFolder, Table) {
@@ -79,12 +85,15 @@ TEST(NameFromParentFolder, Table) {
       {.path = "", .name = nullptr},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE("path '" + std::string(c.path) + "'");
     auto name = NameFromParentFolder(c.path);
     if (c.name != nullptr) {
-      ASSERT_TRUE(name.has_value()) << c.path;
-      EXPECT_EQ(*name, c.name) << c.path;
+      EXPECT_TRUE(name.has_value());
+      if (name.has_value()) {
+        EXPECT_EQ(*name, c.name);
+      }
     } else {
-      EXPECT_FALSE(name.has_value()) << c.path << " gave " << *name;
+      EXPECT_FALSE(name.has_value()) << "gave " << *name;
     }
   }
 }

@@ -54,13 +54,14 @@ TEST_F(PlatformTest, FileAndFolderCodes) {
        kErrorSuccess},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     const std::u16string path = W(box_.Path(c.relative));
     SetLastError(0);
     const BOOL ok =
         c.action == Action::DeleteFile ? DeleteFileW(path.c_str()) : RemoveDirectoryW(path.c_str());
-    EXPECT_EQ(ok != 0, c.ok != 0) << c.label;
+    EXPECT_EQ(ok != 0, c.ok != 0);
     if (!ok) {
-      EXPECT_EQ(GetLastError(), c.code) << c.label;
+      EXPECT_EQ(GetLastError(), c.code);
     }
   }
   EXPECT_TRUE(box_.FileExists(box_.Path("readonly.txt")));

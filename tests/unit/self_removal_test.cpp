@@ -17,8 +17,9 @@ TEST(MakeRemovalCommand, Table) {
       {.label = "plain path: the command as it stands",
        .ownPath = "C:\\Temp Files\\Vorn3F2A\\uninstall.exe",
        .ownFolder = "C:\\Temp Files\\Vorn3F2A",
-       .parameters = "/D /C ping.exe -n 5 127.0.0.1 & del \"C:\\Temp Files\\Vorn3F2A\\uninstall.exe\""
-                     " & rmdir \"C:\\Temp Files\\Vorn3F2A\"",
+       .parameters =
+           "/D /C ping.exe -n 5 127.0.0.1 & del \"C:\\Temp Files\\Vorn3F2A\\uninstall.exe\""
+           " & rmdir \"C:\\Temp Files\\Vorn3F2A\"",
        .workDir = std::nullopt},
       {.label = "ampersand and caret are literal inside quotes",
        .ownPath = "C:\\a&b^c\\Vorn1\\u.exe",
@@ -49,11 +50,12 @@ TEST(MakeRemovalCommand, Table) {
        .workDir = std::nullopt},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     auto command = MakeRemovalCommand(c.ownPath, c.ownFolder);
-    ASSERT_EQ(command.has_value(), c.parameters.has_value()) << c.label;
-    if (!command) continue;
-    EXPECT_EQ(command->parameters, *c.parameters) << c.label;
-    EXPECT_EQ(command->workDir, c.workDir) << c.label;
+    EXPECT_EQ(command.has_value(), c.parameters.has_value());
+    if (!command || !c.parameters) continue;
+    EXPECT_EQ(command->parameters, *c.parameters);
+    EXPECT_EQ(command->workDir, c.workDir);
   }
 }
 

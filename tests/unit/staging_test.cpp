@@ -26,7 +26,10 @@ TEST(StagingFolderName, Table) {
       {.number = 0xABCDEF, .name = "VornABCDEF"},
       {.number = 2147483647, .name = "Vorn7FFFFFFF"},
   };
-  for (const Case& c : kCases) EXPECT_EQ(StagingFolderName(c.number), c.name) << c.number;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE("number " + std::to_string(c.number));
+    EXPECT_EQ(StagingFolderName(c.number), c.name);
+  }
 }
 
 // Removes, when it ends, what a test made in the temporary directory

@@ -117,8 +117,8 @@ class BusyItemsTest : public ::testing::Test {
     return {box->text, run->WaitExit(kExitWait)};
   }
 
-  void ExpectUninstalled(const char* label) {
-    EXPECT_EQ(ListTree(app_), (std::vector<std::string>{"notes\\", "notes\\mine.txt"})) << label;
+  void ExpectUninstalled() {
+    EXPECT_EQ(ListTree(app_), (std::vector<std::string>{"notes\\", "notes\\mine.txt"}));
   }
 
   std::wstring root_, app_;
@@ -162,14 +162,15 @@ TEST_F(BusyItemsTest, RetriesOutlastAShortHoldAndALongerOneFailsUntilASecondRun)
        .failure = "Failed to remove directory '{}'"},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     LayOut();
     const std::wstring item = app_ + L"\\" + c.item;
     std::unique_ptr<Holder> holder;
     switch (c.hold) {
       case Hold::OpenWithoutDeleteSharing: {
         auto open = std::make_unique<OpenFile>(item);
-        ASSERT_TRUE(open->Held()) << c.label;
-        holder = std::move(open);
+        EXPECT_TRUE(open->Held());
+        if (open->Held()) holder = std::move(open);
         break;
       }
       case Hold::ReadOnly:
@@ -177,10 +178,14 @@ TEST_F(BusyItemsTest, RetriesOutlastAShortHoldAndALongerOneFailsUntilASecondRun)
         break;
       case Hold::CurrentDirectory: {
         auto working = std::make_unique<WorkingIn>(item);
-        ASSERT_TRUE(working->Started()) << c.label;
-        holder = std::move(working);
+        EXPECT_TRUE(working->Started());
+        if (working->Started()) holder = std::move(working);
         break;
       }
+    }
+    if (!holder) {
+      Clean();  // nothing held: this case cannot run, the next ones still do
+      continue;
     }
 
     if (c.releasedWithinRetries) {
@@ -191,24 +196,24 @@ TEST_F(BusyItemsTest, RetriesOutlastAShortHoldAndALongerOneFailsUntilASecondRun)
       });
       auto [text, exitCode] = RunWorker(kCompleted);
       release.join();
-      EXPECT_EQ(text, "Vorn Development Tools have been uninstalled.") << c.label;
-      EXPECT_EQ(exitCode, 0u) << c.label;
-      ExpectUninstalled(c.label);
+      EXPECT_EQ(text, "Vorn Development Tools have been uninstalled.");
+      EXPECT_EQ(exitCode, 0u);
+      ExpectUninstalled();
     } else {
       std::string expected = c.failure;
       expected.replace(expected.find("{}"), 2, Narrow(item));
       auto [text, exitCode] = RunWorker(kFailed);
-      EXPECT_EQ(text, expected) << c.label;
-      EXPECT_EQ(exitCode, 2u) << c.label;
-      EXPECT_FALSE(WaitForBox(kCompleted, 500).has_value()) << c.label;
-      EXPECT_TRUE(PathExists(app_ + L"\\install.lst")) << c.label;
-      EXPECT_TRUE(PathExists(item)) << c.label;
+      EXPECT_EQ(text, expected);
+      EXPECT_EQ(exitCode, 2u);
+      EXPECT_FALSE(WaitForBox(kCompleted, 500).has_value());
+      EXPECT_TRUE(PathExists(app_ + L"\\install.lst"));
+      EXPECT_TRUE(PathExists(item));
 
       holder->Release();
       auto [secondText, secondExit] = RunWorker(kCompleted);
-      EXPECT_EQ(secondText, "Vorn Development Tools have been uninstalled.") << c.label;
-      EXPECT_EQ(secondExit, 0u) << c.label;
-      ExpectUninstalled(c.label);
+      EXPECT_EQ(secondText, "Vorn Development Tools have been uninstalled.");
+      EXPECT_EQ(secondExit, 0u);
+      ExpectUninstalled();
     }
     holder.reset();
     Clean();

@@ -166,11 +166,13 @@ TEST_F(ExecutableTest, VersionResource) {
       {L"ProductVersion", L"0.0.0.0"},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
     const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + c.name;
     wchar_t* value = nullptr;
-    ASSERT_TRUE(
-        ::VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length))
-        << query.size();
+    const bool found =
+        ::VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length);
+    EXPECT_TRUE(found);
+    if (!found) continue;
     EXPECT_EQ(std::wstring(value), c.value);
   }
 }

@@ -203,6 +203,7 @@ TEST_F(JourneyTest, KeyThatNeedsRightsIsHandedToTheCompanion) {
        .temp = L"t %VORN_JOURNEY_VAR% x"},
   };
   for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
     SetUp();
     if (c.temp != nullptr) {
       temp_ = root_ + L"\\" + c.temp;
@@ -215,24 +216,30 @@ TEST_F(JourneyTest, KeyThatNeedsRightsIsHandedToTheCompanion) {
     if (c.companionExit) extra["VORN_COMPANION_EXIT_CODE"] = c.companionExit;
     auto run = Start(IDYES, extra);
     HANDLE worker = Worker(*run);
-    ASSERT_NE(worker, nullptr) << c.label;
+    EXPECT_NE(worker, nullptr);
+    if (worker == nullptr) {
+      TearDown();  // no worker to follow: on to the next case
+      continue;
+    }
     const std::wstring staged = ProgramRun::ImagePath(worker);
     const std::wstring staging = staged.substr(0, staged.find_last_of(L'\\'));
     if (c.exitCode == 0) ClickOk(kCompleted, "Vorn Development Tools have been uninstalled.");
-    EXPECT_EQ(ProgramRun::WaitExitOf(worker, kExitWait), c.exitCode) << c.label;
+    EXPECT_EQ(ProgramRun::WaitExitOf(worker, kExitWait), c.exitCode);
     const auto logged = ReadFileText(log);
-    ASSERT_TRUE(logged.has_value()) << c.label;
-    EXPECT_NE(logged->find("-uninstall=\"" + Narrow(app_) + "\""), std::string::npos) << *logged;
-    EXPECT_NE(logged->find("folder: " + Narrow(app_) + "\n"), std::string::npos) << *logged;
-    EXPECT_FALSE(PathExists(staging + L"\\VornInstallElevated.exe")) << c.label;
+    EXPECT_TRUE(logged.has_value());
+    if (logged.has_value()) {
+      EXPECT_NE(logged->find("-uninstall=\"" + Narrow(app_) + "\""), std::string::npos) << *logged;
+      EXPECT_NE(logged->find("folder: " + Narrow(app_) + "\n"), std::string::npos) << *logged;
+    }
+    EXPECT_FALSE(PathExists(staging + L"\\VornInstallElevated.exe"));
     if (c.exitCode == 0) {
       ExpectUninstalled();
-      EXPECT_TRUE(WaitUntilGone(staging, 20000)) << c.label;
+      EXPECT_TRUE(WaitUntilGone(staging, 20000));
     } else {
       // The first pass stopped at the key; the worker ran nothing after it.
-      EXPECT_TRUE(PathExists(app_ + L"\\install.lst")) << c.label;
-      EXPECT_TRUE(PathExists(app_ + L"\\lib\\plugins\\a.dll")) << c.label;
-      EXPECT_TRUE(UserKeyExists(key_)) << c.label;
+      EXPECT_TRUE(PathExists(app_ + L"\\install.lst"));
+      EXPECT_TRUE(PathExists(app_ + L"\\lib\\plugins\\a.dll"));
+      EXPECT_TRUE(UserKeyExists(key_));
     }
     TearDown();
   }
