@@ -53,6 +53,9 @@ enum class Op {
   MessageBoxW,
   SendMessageTimeoutW,
   Sleep,
+  GetFileAttributesW,
+  RegQueryValueExA,
+  RegEnumKeyExW,
   Count
 };
 

@@ -37,6 +37,9 @@ constexpr std::string_view kOpNames[] = {
     "MessageBoxW",
     "SendMessageTimeoutW",
     "Sleep",
+    "GetFileAttributesW",
+    "RegQueryValueExA",
+    "RegEnumKeyExW",
 };
 static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Count));
 
