@@ -32,8 +32,8 @@ struct ListLine {
   std::size_t number = 0;
   // UTF-8 without its line end. Valid until the next Feed() or Finish().
   std::string_view text;
-  bool bytesAsRead = true;   // no UTF-16 decoding: text is the file's bytes
-  bool badUtf16 = false;     // UTF-16 that did not decode (now U+FFFD in text)
+  bool bytesAsRead = true;  // no UTF-16 decoding: text is the file's bytes
+  bool badUtf16 = false;    // UTF-16 that did not decode (now U+FFFD in text)
 
   // The line's bytes in the file were not valid in its encoding: not UTF-8
   // (no mark, or the UTF-8 mark), or not UTF-16 (a lone surrogate, the odd
@@ -66,14 +66,14 @@ class InstallListText {
 
   Mode mode_ = Mode::Undecided;
   ListMark mark_ = ListMark::None;
-  std::string head_;            // the first bytes while the mark is undecided
-  std::string text_;            // decoded text not yet handed out entirely
-  std::size_t at_ = 0;          // where the next line starts in text_
-  std::uint64_t dropped_ = 0;   // bytes of decoded text dropped before text_
-  bool afterCr_ = false;        // the last line ended in a CR at the end of text_
+  std::string head_;           // the first bytes while the mark is undecided
+  std::string text_;           // decoded text not yet handed out entirely
+  std::size_t at_ = 0;         // where the next line starts in text_
+  std::uint64_t dropped_ = 0;  // bytes of decoded text dropped before text_
+  bool afterCr_ = false;       // the last line ended in a CR at the end of text_
   bool finished_ = false;
   std::size_t lineNumber_ = 0;
-  std::u16string units_;        // UTF-16 units not yet decoded
+  std::u16string units_;  // UTF-16 units not yet decoded
   std::uint8_t low_ = 0;
   bool oddByte_ = false;
   bool oddUtf16Length_ = false;

@@ -142,8 +142,8 @@ int Check(const Arguments& arguments, std::ostream& out, std::ostream& err) {
   CheckOptions options;
   if (arguments.installDir) {
     if (!IsFullPath(*arguments.installDir)) {
-      err << "vorn-list-check: --install-dir needs a full path such as "
-          << kDefaultInstallDir << ", not " << Shown(*arguments.installDir) << "\n";
+      err << "vorn-list-check: --install-dir needs a full path such as " << kDefaultInstallDir
+          << ", not " << Shown(*arguments.installDir) << "\n";
       return kBadUse;
     }
     options.installDir = *arguments.installDir;
@@ -223,8 +223,7 @@ int RunListCheck(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   if (arguments->plan) {
     if (arguments->file || arguments->installDir || arguments->against) {
-      err << "vorn-list-check: --plan takes only the installation folder (and --json)\n"
-          << kUsage;
+      err << "vorn-list-check: --plan takes only the installation folder (and --json)\n" << kUsage;
       return kBadUse;
     }
     return Plan(*arguments, out, err);

@@ -22,7 +22,8 @@ constexpr char kPathEntry = '\x03';
 constexpr char kVariable = '\x04';
 
 constexpr std::string_view kUserPrefix = "__user/";
-constexpr std::string_view kPrefixes[] = {"PATH:", "USERPATH:", "HKLM:", "HKCU:", "ENV:", "USERENV:"};
+constexpr std::string_view kPrefixes[] = {
+    "PATH:", "USERPATH:", "HKLM:", "HKCU:", "ENV:", "USERENV:"};
 constexpr std::string_view kPrefixWords[] = {"PATH", "USERPATH", "HKLM", "HKCU", "ENV", "USERENV"};
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view start) {
@@ -278,8 +279,7 @@ void ListChecker::CheckLine(const VnUtils::ListLine& line, bool last) {
             "the list is UTF-16 with an odd number of bytes: its last byte is no character and "
             "ends this line as U+FFFD");
   }
-  if (line.number == 1 && text_.Mark() == VnUtils::ListMark::None &&
-      text.starts_with("\xFE\xFF")) {
+  if (line.number == 1 && text_.Mark() == VnUtils::ListMark::None && text.starts_with("\xFE\xFF")) {
     out.Add(Severity::Error, "big-endian-mark",
             "the list begins with the UTF-16 big-endian mark FE FF, which is not recognised: "
             "save it as UTF-16 LE or UTF-8");
@@ -378,11 +378,11 @@ void ListChecker::CheckPathLine(std::string_view rest, LineFindings& out) {
     return;
   }
 
-  const bool absolute = (rest.size() >= 2 && rest[1] == ':') ||
-                        (!rest.empty() && IsPathSeparator(rest.front()));
+  const bool absolute =
+      (rest.size() >= 2 && rest[1] == ':') || (!rest.empty() && IsPathSeparator(rest.front()));
   const bool inside = IsBelow(key_, installKey_);
   if (!inside) {
-    const char* how = !absolute                    ? "climbs out with \"..\""
+    const char* how = !absolute                       ? "climbs out with \"..\""
                       : IsPathSeparator(rest.front()) ? "begins with a separator"
                                                       : "is absolute";
     out.Add(Severity::Warning, "outside-installation-folder",
@@ -473,8 +473,7 @@ void ListChecker::CheckKeyLine(const InstallLine& parsed, LineFindings& out) {
   if (levels < 2) {
     out.Add(Severity::Warning, "shallow-key",
             "is only " + std::string(levels == 1 ? "one level" : "no level") + " below " +
-                std::string(root) +
-                ": a key this high is shared with other programs");
+                std::string(root) + ": a key this high is shared with other programs");
   }
 
   while (subKey.ends_with('\\')) subKey.remove_suffix(1);

@@ -100,7 +100,7 @@ class ListChecker {
   std::string installKey_;  // the installation folder, comparable
   std::string key_;         // scratch: the current line's key
   KeyArena arena_;
-  KeyTable items_{arena_};   // every item named, with its first line
+  KeyTable items_{arena_};    // every item named, with its first line
   KeyTable holders_{arena_};  // folders and keys holding a named item, with its first line
 
   struct TreeItem {

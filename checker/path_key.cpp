@@ -93,7 +93,8 @@ bool IsFullPath(std::string_view path) {
 
 bool IsRootPath(std::string_view path) {
   std::string key;
-  return key.size() <= AppendComparablePath(path, key);
+  const std::size_t root = AppendComparablePath(path, key);
+  return key.size() <= root;
 }
 
 bool IsBelow(std::string_view inner, std::string_view folder) {

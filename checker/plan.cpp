@@ -19,9 +19,9 @@ namespace VnCheck {
 
 namespace {
 
+using platform::DWORD;
 using VnUtils::InstallLine;
 using VnUtils::LineKind;
-using platform::DWORD;
 
 // Every path the plan hands to Windows goes through here.
 std::u16string WindowsPath(std::string_view path) { return VnUtils::Utf8ToUtf16(path); }
@@ -35,9 +35,7 @@ platform::HKEY Root(bool machine) {
   return machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser;
 }
 
-std::string RootName(bool machine) {
-  return machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
-}
+std::string RootName(bool machine) { return machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER"; }
 
 const char* Scope(bool machine) { return machine ? "machine" : "user"; }
 
@@ -66,10 +64,10 @@ struct ListedLine {
 // Reads the list as InstalledFiles::Load does (same opening, same reader,
 // empty lines dropped), keeping each line's number.
 Plan::List ReadList(const std::string& path, std::vector<ListedLine>& lines) {
-  platform::UniqueFileHandle file(platform::CreateFileW(
-      WindowsPath(path).c_str(), platform::kGenericRead,
-      platform::kFileShareRead | platform::kFileShareWrite, nullptr, platform::kOpenExisting, 0,
-      nullptr));
+  platform::UniqueFileHandle file(
+      platform::CreateFileW(WindowsPath(path).c_str(), platform::kGenericRead,
+                            platform::kFileShareRead | platform::kFileShareWrite, nullptr,
+                            platform::kOpenExisting, 0, nullptr));
   if (!file.IsValid()) {
     return platform::IsNotFound(platform::GetLastError()) ? Plan::List::Missing
                                                           : Plan::List::Unreadable;
@@ -105,8 +103,8 @@ class Files {
     DWORD attributes = 0;
     bool present = false;
     bool listed = false;
-    bool unreadable = false;        // there, but cannot be listed
-    std::vector<Node*> files;       // in listing order
+    bool unreadable = false;   // there, but cannot be listed
+    std::vector<Node*> files;  // in listing order
     std::vector<Node*> folders;
 
     [[nodiscard]] bool IsFolder() const {
@@ -152,7 +150,8 @@ class Files {
         platform::FINDEX_SEARCH_OPS::FindExSearchNameMatch, nullptr, 0));
     if (!probe.IsValid()) {
       const DWORD code = platform::GetLastError();
-      folder.unreadable = code != platform::kErrorFileNotFound && code != platform::kErrorPathNotFound;
+      folder.unreadable =
+          code != platform::kErrorFileNotFound && code != platform::kErrorPathNotFound;
       return;
     }
     probe.Reset();
@@ -479,8 +478,11 @@ Simulation::PassEnd Simulation::Walk(PlanPass pass) {
     step.item = std::move(result.item);
     step.outcome = result.outcome;
     step.reason = std::move(result.reason);
-    // A later pass finds most of its work done: it shows only what it changes.
-    const bool shown = firstPass || step.outcome == Outcome::Removes ||
+    // A later pass finds the first pass's work done: of the lines the first
+    // pass reached, it shows only what it still changes.
+    const bool reachedBefore =
+        !firstPass && (!firstPassStoppedAt_ || it->number > *firstPassStoppedAt_);
+    const bool shown = !reachedBefore || step.outcome == Outcome::Removes ||
                        step.outcome == Outcome::Fails || step.outcome == Outcome::HandsOver;
     if (shown) plan_.steps.push_back(std::move(step));
     if (result.outcome == Outcome::HandsOver) {
@@ -532,12 +534,14 @@ StepResult Simulation::File(const std::string& path) {
     result.reason = "not there";
   } else if (node.IsFolder()) {
     result.outcome = Outcome::Fails;
-    result.reason = "it is a folder, which DeleteFileW refuses: after 101 attempts the uninstall "
-                    "stops with \"Failed to delete file\"";
+    result.reason =
+        "it is a folder, which DeleteFileW refuses: after 101 attempts the uninstall "
+        "stops with \"Failed to delete file\"";
   } else if ((node.attributes & platform::kFileAttributeReadonly) != 0) {
     result.outcome = Outcome::Fails;
-    result.reason = "it is read-only, which DeleteFileW refuses: after 101 attempts the "
-                    "uninstall stops with \"Failed to delete file\"";
+    result.reason =
+        "it is read-only, which DeleteFileW refuses: after 101 attempts the "
+        "uninstall stops with \"Failed to delete file\"";
   } else {
     files_.Remove(node);
     result.outcome = Outcome::Removes;
@@ -556,8 +560,9 @@ StepResult Simulation::Folder(const std::string& path) {
   }
   if (!node.IsFolder()) {
     result.outcome = Outcome::Fails;
-    result.reason = "it is a file, which RemoveDirectoryW refuses: after 101 attempts the "
-                    "uninstall stops with \"Failed to remove directory\"";
+    result.reason =
+        "it is a file, which RemoveDirectoryW refuses: after 101 attempts the "
+        "uninstall stops with \"Failed to remove directory\"";
     return result;
   }
   if (node.IsLink()) {
@@ -578,8 +583,9 @@ StepResult Simulation::Folder(const std::string& path) {
   }
   if ((node.attributes & platform::kFileAttributeReadonly) != 0) {
     result.outcome = Outcome::Fails;
-    result.reason = "it is read-only, which RemoveDirectoryW refuses: after 101 attempts the "
-                    "uninstall stops with \"Failed to remove directory\"";
+    result.reason =
+        "it is read-only, which RemoveDirectoryW refuses: after 101 attempts the "
+        "uninstall stops with \"Failed to remove directory\"";
     return result;
   }
   files_.Remove(node);
@@ -616,7 +622,8 @@ StepResult Simulation::Key(bool machine, std::string_view subKey, PlanPass pass)
                     "; the first pass stops here and the elevation companion is asked to finish";
   } else {
     result.outcome = Outcome::Fails;
-    result.reason = "refused: " + refusal + "; the uninstall stops with \"Failed to delete "
+    result.reason = "refused: " + refusal +
+                    "; the uninstall stops with \"Failed to delete "
                     "registry key\"";
   }
   return result;
@@ -627,14 +634,16 @@ StepResult Simulation::PathEntry(bool machine, std::string_view entry, PlanPass 
   const std::string where = std::string(Scope(machine)) + " Path";
   if (machine && pass != PlanPass::Companion) {
     result.outcome = Outcome::Fails;
-    result.reason = "the machine Path needs administrator rights, which a standard user's run "
-                    "lacks: the uninstall stops with \"Failed to update environment\"";
+    result.reason =
+        "the machine Path needs administrator rights, which a standard user's run "
+        "lacks: the uninstall stops with \"Failed to update environment\"";
     return result;
   }
   std::optional<std::string>& value = environment_.Path(machine);
   if (!value) {
     result.outcome = Outcome::Fails;
-    result.reason = "the " + where + " is missing or is no string: the uninstall stops with "
+    result.reason = "the " + where +
+                    " is missing or is no string: the uninstall stops with "
                     "\"Failed to update environment\"";
     return result;
   }
@@ -666,14 +675,16 @@ StepResult Simulation::Variable(bool machine, std::string_view name, PlanPass pa
   if (machine && pass != PlanPass::Companion) {
     result.environmentChanged = false;
     result.outcome = Outcome::Fails;
-    result.reason = "machine variables need administrator rights, which a standard user's run "
-                    "lacks: the uninstall stops with \"Failed to update environment\"";
+    result.reason =
+        "machine variables need administrator rights, which a standard user's run "
+        "lacks: the uninstall stops with \"Failed to update environment\"";
     return result;
   }
   if (!environment_.KeyExists(machine)) {
     result.environmentChanged = false;
     result.outcome = Outcome::Fails;
-    result.reason = "the " + what + "s' key is missing: the uninstall stops with \"Failed to "
+    result.reason = "the " + what +
+                    "s' key is missing: the uninstall stops with \"Failed to "
                     "update environment\"";
     return result;
   }
@@ -722,8 +733,9 @@ void Simulation::Close(bool withClosingSteps) {
   }
   if (plan_.folder == Plan::Folder::Root) {
     plan_.folderFate = Plan::FolderFate::Untouched;
-    plan_.folderReason = "the installation folder is a root: no pruning, no configuration-file "
-                         "test and no deletion";
+    plan_.folderReason =
+        "the installation folder is a root: no pruning, no configuration-file "
+        "test and no deletion";
     return;
   }
   Files::Node& folder = files_.At(plan_.installDir);
@@ -734,8 +746,8 @@ void Simulation::Close(bool withClosingSteps) {
     return;
   }
   plan_.folderFate = Plan::FolderFate::Deleted;
-  plan_.folderReason = folder.present ? "deleted whole: nothing but configuration files is left"
-                                      : "already gone";
+  plan_.folderReason =
+      folder.present ? "deleted whole: nothing but configuration files is left" : "already gone";
   if (folder.present) files_.Remove(folder);
 }
 
@@ -794,15 +806,13 @@ void Simulation::CollectItems() {
   for (const ListedLine& listed : lines_) {
     if (listed.text.find('\0') != std::string::npos) continue;
     const InstallLine line = VnUtils::ParseInstallLine(listed.text);
-    const bool machine = line.kind == LineKind::MachinePath ||
-                         line.kind == LineKind::MachineKey ||
+    const bool machine = line.kind == LineKind::MachinePath || line.kind == LineKind::MachineKey ||
                          line.kind == LineKind::MachineVariable;
     switch (line.kind) {
       case LineKind::FileOrDirectory: {
         const std::string path = VnUtils::ResolveInstallPath(plan_.installDir, line.rest);
         const std::string shown = WithoutTrailingSeparators(path);
-        add(VnUtils::NamesDirectory(path) ? "folder" : "file", "", shown,
-            files_.At(path).present);
+        add(VnUtils::NamesDirectory(path) ? "folder" : "file", "", shown, files_.At(path).present);
         break;
       }
       case LineKind::MachineKey:
@@ -850,8 +860,9 @@ Plan MakePlan(std::string_view installDir) {
   plan.lines = lines.size();
   if (plan.list == Plan::List::Unreadable) {
     // Never taken for a shorter list: both passes stop before any line.
-    plan.failure = "install.lst cannot be read to its end: the uninstall stops and reports it, "
-                   "and nothing is removed";
+    plan.failure =
+        "install.lst cannot be read to its end: the uninstall stops and reports it, "
+        "and nothing is removed";
     plan.folderReason = "the uninstall stops before it decides about the installation folder";
     return plan;
   }

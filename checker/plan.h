@@ -31,11 +31,11 @@ enum class PlanPass {
 enum class Outcome {
   Removes,      // the item goes with this step
   AlreadyGone,  // nothing is there: done at once
-  Keeps,        // done without removing: a folder that still holds something, a Path without the entry
-  Skipped,      // names no item (a NUL in the line)
-  NotHandled,   // a user entry no pass reaches
-  HandsOver,    // refused for rights: the first pass stops and the elevation companion is asked
-  Fails,        // the pass stops here with a failure the user is shown
+  Keeps,    // done without removing: a folder that still holds something, a Path without the entry
+  Skipped,  // names no item (a NUL in the line)
+  NotHandled,  // a user entry no pass reaches
+  HandsOver,   // refused for rights: the first pass stops and the elevation companion is asked
+  Fails,       // the pass stops here with a failure the user is shown
 };
 
 struct PlanStep {
@@ -66,11 +66,11 @@ struct Plan {
   List list = List::Missing;
   std::size_t lines = 0;  // non-empty lines of install.lst
 
-  std::vector<PlanStep> steps;               // in the order they would happen
-  std::optional<std::size_t> handOverLine;   // where the first pass asks the companion
-  bool completes = false;                    // the last pass walks the whole list
-  std::optional<std::size_t> failureLine;    // the line whose failure is reported
-  std::string failure;                       // what the failure box would say, in short
+  std::vector<PlanStep> steps;              // in the order they would happen
+  std::optional<std::size_t> handOverLine;  // where the first pass asks the companion
+  bool completes = false;                   // the last pass walks the whole list
+  std::optional<std::size_t> failureLine;   // the line whose failure is reported
+  std::string failure;                      // what the failure box would say, in short
 
   // Closing steps of a final pass that walked the whole list.
   bool closing = false;

@@ -50,8 +50,8 @@ TextReport::TextReport(std::ostream& out, std::string_view file) : out_(out), fi
 void TextReport::Add(const Finding& finding) {
   out_ << file_ << ':';
   if (finding.line != 0) out_ << finding.line << ':';
-  out_ << ' ' << SeverityName(finding.severity) << ": " << finding.message << " ["
-       << finding.code << "]\n";
+  out_ << ' ' << SeverityName(finding.severity) << ": " << finding.message << " [" << finding.code
+       << "]\n";
 }
 
 void TextReport::End(const Summary& summary) {
@@ -64,8 +64,9 @@ JsonReport::JsonReport(std::ostream& out, std::string_view file, std::string_vie
                        std::optional<std::string_view> against)
     : out_(out) {
   out_ << "{\n  \"file\": " << JsonString(Shown(file))
-       << ",\n  \"installDir\": " << JsonString(Shown(installDir)) << ",\n  \"against\": "
-       << (against ? JsonString(Shown(*against)) : std::string("null")) << ",\n  \"findings\": [";
+       << ",\n  \"installDir\": " << JsonString(Shown(installDir))
+       << ",\n  \"against\": " << (against ? JsonString(Shown(*against)) : std::string("null"))
+       << ",\n  \"findings\": [";
 }
 
 void JsonReport::Add(const Finding& finding) {

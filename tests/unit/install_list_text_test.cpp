@@ -92,8 +92,9 @@ TEST(InstallListTextTest, LinesNumbersAndEncodingFacts) {
       {.label = "big-endian mark is kept and is no UTF-8",
        .bytes = "\xFE\xFF"
                 "a",
-       .lines = {{1, "\xFE\xFF"
-                     "a",
+       .lines = {{1,
+                  "\xFE\xFF"
+                  "a",
                   true}}},
       {.label = "UTF-16 LE",
        .bytes = Utf16Le(u"a\u00C4\r\n\U0001D11E"),
@@ -169,7 +170,8 @@ TEST(InstallListTextTest, Utf8Validity) {
   };
   const Case kCases[] = {
       {.label = "ASCII", .text = "bin\\vorn.exe", .valid = true},
-      {.label = "two, three and four bytes", .text = "\xC3\x84\xE2\x82\xAC\xF0\x9D\x84\x9E",
+      {.label = "two, three and four bytes",
+       .text = "\xC3\x84\xE2\x82\xAC\xF0\x9D\x84\x9E",
        .valid = true},
       {.label = "stray continuation", .text = "\x80", .valid = false},
       {.label = "overlong slash", .text = "\xC0\xAF", .valid = false},

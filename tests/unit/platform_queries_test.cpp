@@ -98,9 +98,9 @@ TEST_F(PlatformQueriesTest, ValueByByteName) {
             static_cast<LONG>(kErrorFileNotFound));
 
   UniqueKeyHandle enumerateOnly;
-  ASSERT_EQ(
-      RegOpenKeyExA(kHkeyCurrentUser, key.c_str(), 0, kKeyEnumerateSubKeys, enumerateOnly.Receive()),
-      0);
+  ASSERT_EQ(RegOpenKeyExA(kHkeyCurrentUser, key.c_str(), 0, kKeyEnumerateSubKeys,
+                          enumerateOnly.Receive()),
+            0);
   EXPECT_EQ(RegQueryValueExA(enumerateOnly.Get(), "VORN_HOME", nullptr, &type, nullptr, nullptr),
             static_cast<LONG>(kErrorAccessDenied));
 }
