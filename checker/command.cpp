@@ -194,10 +194,10 @@ int Check(const Arguments& arguments, std::ostream& out, std::ostream& err) {
   return summary.ExitCode();
 }
 
-int Plan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+int RunPlan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
 #if defined(VORN_LIST_CHECK_PLAN)
   (void)err;
-  const VnCheck::Plan plan = MakePlan(*arguments.plan);
+  const Plan plan = MakePlan(*arguments.plan);
   out << (arguments.json ? FormatPlanJson(plan) : FormatPlanText(plan));
   return plan.ExitCode();
 #else
@@ -226,7 +226,7 @@ int RunListCheck(const std::vector<std::string>& args, std::ostream& out, std::o
       err << "vorn-list-check: --plan takes only the installation folder (and --json)\n" << kUsage;
       return kBadUse;
     }
-    return Plan(*arguments, out, err);
+    return RunPlan(*arguments, out, err);
   }
   if (!arguments->file) {
     err << "vorn-list-check: no list given\n" << kUsage;

@@ -31,7 +31,12 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view start) {
          VnUtils::EqualsIgnoreAsciiCase(text.substr(0, start.size()), start);
 }
 
-std::string Quoted(std::string_view text) { return "\"" + Shown(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  out += Shown(text);
+  out += '"';
+  return out;
+}
 
 // The column an editor shows for byte at: one per character.
 std::size_t Column(std::string_view text, std::size_t at) {
@@ -434,7 +439,8 @@ void ListChecker::CheckPathLine(std::string_view rest, LineFindings& out) {
       out.Add(Severity::Warning, "folder-after-contents",
               "comes after line " + std::to_string(*holder) +
                   ", which names something inside this folder: the backward walk reaches the "
-                  "folder first, while it still holds that, and keeps it");
+                  "folder while it still holds that, so the first pass keeps it (only a later "
+                  "pass or the pruning of empty folders may still remove it)");
     }
   }
   if (inside && !tree_.empty()) {

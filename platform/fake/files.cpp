@@ -11,6 +11,7 @@ namespace {
 
 constexpr DWORD kErrorFileExists = 80;
 constexpr DWORD kErrorNoMoreFiles = 18;
+constexpr DWORD kErrorInvalidName = 123;
 
 BOOL Fail(DWORD code) {
   TheWorld().lastError = code;
@@ -236,7 +237,10 @@ BOOL RemoveDirectoryW(const char16_t* name) {
   Lookup where = Resolve(name);
   if (where.isRoot) return Fail(where.node ? kErrorAccessDenied : kErrorPathNotFound);
   if (!where.node) return Fail(MissingCode(where));
-  if (!where.node->directory) return Fail(kErrorDirectory);
+  // "file\" is no valid name for a folder; "file" is a file, not a folder.
+  if (!where.node->directory) {
+    return Fail(EndsWithSeparator(name) ? kErrorInvalidName : kErrorDirectory);
+  }
   // A link is removed as an entry, whatever its target holds.
   if (!where.node->linkTarget && !where.node->children.empty()) return Fail(kErrorDirNotEmpty);
   if (where.node->attributes & kFileAttributeReadonly) return Fail(kErrorAccessDenied);

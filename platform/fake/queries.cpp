@@ -9,7 +9,6 @@ namespace platform::fake {
 
 namespace {
 
-constexpr DWORD kErrorInvalidName = 123;
 constexpr LONG kErrorKeyDeleted = 1018;
 
 // A predefined root or a key opened by RegOpenKeyExA, with the access it
@@ -61,9 +60,9 @@ DWORD GetFileAttributesW(const char16_t* name) {
     TheWorld().lastError = where.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
     return kInvalidFileAttributes;
   }
-  // "file\": a file is no folder to look into.
+  // "file\": a file is no folder on the way.
   if (!where.node->directory && !text.empty() && (text.back() == u'\\' || text.back() == u'/')) {
-    TheWorld().lastError = kErrorInvalidName;
+    TheWorld().lastError = kErrorPathNotFound;
     return kInvalidFileAttributes;
   }
   TheWorld().lastError = kErrorSuccess;

@@ -195,8 +195,8 @@ TEST_F(PlanFakeTest, AFullPlanChangesNothing) {
   box_->MakeKey(platform::kHkeyCurrentUser, "Software\\VornPlan\\Tools\\Sub");
   box_->MakeKey(platform::kHkeyLocalMachine, kHklmKey);
   box_->MakeFile(app_ + "\\bin\\readonly.dat", "x", platform::kFileAttributeReadonly);
-  WriteList("bin\\readonly.dat\r\n" + SampleList() + "PATH:C:\\Vorn\r\nHKLM:" +
-            std::string(kHklmKey) + "\r\nbin\\ghost\\\r\n");
+  WriteList("bin\\readonly.dat\r\n" + SampleList() +
+            "PATH:C:\\Vorn\r\nHKLM:" + std::string(kHklmKey) + "\r\nbin\\ghost\\\r\n");
   const auto tree = box_->ListTree();
   std::vector<std::string> contents;
   for (const auto& path : tree) contents.push_back(box_->ReadFile(box_->Path(path)).value_or("/"));

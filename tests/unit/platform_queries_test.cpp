@@ -43,7 +43,9 @@ TEST_F(PlatformQueriesTest, FileAttributes) {
        .has = kFileAttributeDirectory},
       {.label = "missing", .relative = "nothing.txt", .code = kErrorFileNotFound},
       {.label = "under a missing folder", .relative = "nowhere\\x.txt", .code = kErrorPathNotFound},
-      {.label = "file with a trailing backslash", .relative = "plain.txt\\", .code = 123},
+      {.label = "file with a trailing backslash",
+       .relative = "plain.txt\\",
+       .code = kErrorPathNotFound},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -73,7 +75,7 @@ TEST_F(PlatformQueriesTest, RemovalOfTheOtherKind) {
   EXPECT_FALSE(RemoveDirectoryW(W(box_.Path("plain.txt")).c_str()));
   EXPECT_EQ(GetLastError(), kErrorDirectory);
   EXPECT_FALSE(RemoveDirectoryW(W(box_.Path("plain.txt\\")).c_str()));
-  EXPECT_EQ(GetLastError(), kErrorDirectory);
+  EXPECT_EQ(GetLastError(), 123u);  // ERROR_INVALID_NAME
   EXPECT_TRUE(box_.FileExists(box_.Path("plain.txt")));
   EXPECT_TRUE(box_.DirExists(box_.Path("folder")));
 }
