@@ -2,7 +2,7 @@
 // that first named it). Open addressing, no allocation per entry, and an
 // entry can be a prefix of a string already in the arena, so "everything
 // above this path" costs no copies: a million-line list costs about its keys'
-// bytes plus two small slots per key.
+// bytes plus a 16-byte slot or two per key.
 #pragma once
 
 #include <cstddef>
@@ -41,39 +41,39 @@ class KeyArena {
 
 class KeyTable {
  public:
-  explicit KeyTable(const KeyArena& arena) : arena_(arena) {}
+  explicit KeyTable(KeyArena& arena) : arena_(arena) {}
 
   // The number recorded with key (whose hash is hash), if it is present.
   [[nodiscard]] std::optional<std::size_t> Find(std::uint64_t hash, std::string_view key) const;
 
-  // Records the arena's text at [offset, offset + length) with number (1 or
-  // more), unless an equal key is present: then that key's number comes back
-  // and nothing changes. Keys of 4 GiB or more are never recorded.
-  std::optional<std::size_t> Insert(std::uint64_t hash, std::size_t offset, std::size_t length,
-                                    std::size_t number);
+  // Records key with number (1 or more), storing its text in the arena,
+  // unless an equal key is present: then that key's number comes back and
+  // nothing changes.
+  std::optional<std::size_t> Insert(std::uint64_t hash, std::string_view key, std::size_t number);
+
+  // The same for a key whose text is in the arena already, at
+  // [offset, offset + length): a prefix of a key stored before.
+  std::optional<std::size_t> InsertStored(std::uint64_t hash, std::size_t offset,
+                                          std::size_t length, std::size_t number);
 
   [[nodiscard]] std::size_t Size() const { return size_; }
 
-  // Every key with its number, in no particular order.
-  template <typename Visit>
-  void ForEach(Visit visit) const {
-    for (const Slot& slot : slots_) {
-      if (slot.number != 0) visit(arena_.At(slot.offset, slot.length), slot.number);
-    }
-  }
-
  private:
+  // Keys beyond 4 GiB of arena, or of 4 GiB and more, are not recorded.
   struct Slot {
-    std::uint64_t hash = 0;
-    std::size_t offset = 0;
+    std::uint32_t offset = 0;
     std::uint32_t length = 0;
+    std::uint32_t hash = 0;    // the low half of the key's hash
     std::uint32_t number = 0;  // 0: a free slot
   };
 
-  [[nodiscard]] std::size_t Probe(std::uint64_t hash, std::string_view key) const;
+  // The slot holding key, or the free slot where it would go.
+  [[nodiscard]] std::size_t Probe(std::uint32_t hash, std::string_view key) const;
+  std::optional<std::size_t> Place(std::uint32_t hash, std::string_view key,
+                                   std::optional<std::size_t> offset, std::size_t number);
   void Grow();
 
-  const KeyArena& arena_;
+  KeyArena& arena_;
   std::vector<Slot> slots_;
   std::size_t size_ = 0;
 };

@@ -192,8 +192,7 @@ ListChecker::ListChecker(CheckOptions options, FindingSink& sink)
     if (!IsBelow(key_, installKey_)) continue;
     std::string inside(1, kInsideFolder);
     inside += key_.substr(installKey_.size() - (installKey_.ends_with('\\') ? 1 : 0));
-    const std::size_t offset = arena_.Add(inside);
-    const auto present = treeKeys_.Insert(HashOf(inside), offset, inside.size(), tree_.size() + 1);
+    const auto present = treeKeys_.Insert(HashOf(inside), inside, tree_.size() + 1);
     if (present) continue;  // the same name twice, as a case-sensitive file system allows
     std::replace(entry.path.begin(), entry.path.end(), '/', '\\');
     tree_.push_back(TreeItem{std::move(entry.path), entry.folder});
@@ -348,15 +347,20 @@ void ListChecker::CheckLine(const VnUtils::ListLine& line, bool last) {
 
 std::optional<std::size_t> ListChecker::Remember(std::uint64_t hash, std::size_t rootLength,
                                                  bool holders) {
-  if (auto first = items_.Find(hash, key_)) return first;
-  const std::size_t offset = arena_.Add(key_);
-  items_.Insert(hash, offset, key_.size(), line_);
-  if (holders) {
-    std::uint64_t prefix = kHashStart;
-    for (std::size_t i = 0; i < key_.size(); ++i) {
-      if (key_[i] == '\\' && i >= rootLength) holders_.Insert(prefix, offset, i, line_);
-      prefix = HashStep(prefix, key_[i]);
-    }
+  if (auto first = items_.Insert(hash, key_, line_)) return first;
+  if (!holders) return std::nullopt;
+  // Every prefix ending before a "\" holds the item. Taken from the longest:
+  // once one is known, the shorter ones were recorded with it.
+  const std::size_t offset = arena_.Bytes() - std::min(arena_.Bytes(), key_.size());
+  if (arena_.At(offset, key_.size()) != key_) return std::nullopt;  // too much to record
+  prefixes_.clear();
+  std::uint64_t prefix = kHashStart;
+  for (std::size_t i = 0; i < key_.size(); ++i) {
+    if (key_[i] == '\\' && i >= rootLength) prefixes_.emplace_back(i, prefix);
+    prefix = HashStep(prefix, key_[i]);
+  }
+  for (auto it = prefixes_.rbegin(); it != prefixes_.rend(); ++it) {
+    if (holders_.InsertStored(it->second, offset, it->first, line_)) break;
   }
   return std::nullopt;
 }

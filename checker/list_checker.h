@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/install_list_text.h"
@@ -99,6 +100,7 @@ class ListChecker {
 
   std::string installKey_;  // the installation folder, comparable
   std::string key_;         // scratch: the current line's key
+  std::vector<std::pair<std::size_t, std::uint64_t>> prefixes_;  // scratch: length and hash
   KeyArena arena_;
   KeyTable items_{arena_};    // every item named, with its first line
   KeyTable holders_{arena_};  // folders and keys holding a named item, with its first line
