@@ -355,5 +355,108 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
   std::cout << "plan against the worker: " << compared << " items compared\n";
 }
 
+// The uninstaller's safety rules, as the plan tells them: some are newer
+// than the worker on this branch, so they are checked on the plan alone.
+TEST_F(PlanFakeTest, FollowsTheSafetyRules) {
+  struct Case {
+    const char* label;
+    std::function<void(PlanFakeTest&)> arrange;
+    std::string folder;  // relative to the sandbox; empty: the installation
+    std::string list;
+    std::function<void(const Plan&, PlanFakeTest&)> expect;
+  };
+  const auto stepOf = [](const Plan& plan, std::size_t line) -> const PlanStep* {
+    for (const PlanStep& step : plan.steps) {
+      if (step.line == line) return &step;
+    }
+    return nullptr;
+  };
+  const Case kCases[] = {
+      {.label = "a root: the lines and the list, nothing more",
+       .arrange = [](PlanFakeTest& t) { t.box_->MakeDir("C:\\emptied\\deeper"); },
+       .folder = "C:\\",
+       .list = "sandbox\\App\\bin\\vorn.exe\r\n",
+       .expect =
+           [](const Plan& plan, PlanFakeTest&) {
+             EXPECT_EQ(plan.folder, Plan::Folder::Root);
+             EXPECT_TRUE(plan.closing);
+             EXPECT_TRUE(plan.pruned.empty());
+             EXPECT_EQ(plan.folderFate, Plan::FolderFate::Untouched);
+             ASSERT_EQ(plan.steps.size(), 1u);
+             EXPECT_EQ(plan.steps[0].outcome, Outcome::Removes);
+           }},
+      {.label = "no full path: nothing is touched",
+       .arrange = [](PlanFakeTest&) {},
+       .folder = "sandbox\\App",
+       .list = "bin\\vorn.exe\r\n",
+       .expect =
+           [](const Plan& plan, PlanFakeTest&) {
+             EXPECT_EQ(plan.folder, Plan::Folder::NotFull);
+             EXPECT_TRUE(plan.steps.empty());
+             EXPECT_TRUE(plan.items.empty());
+             EXPECT_EQ(plan.ExitCode(), 1);
+           }},
+      {.label = "a line holding a NUL names nothing",
+       .arrange = [](PlanFakeTest&) {},
+       .list = std::string("bin\\vorn.exe\r\nbin\\vorn.exe") + '\0' + ".bak\r\n",
+       .expect =
+           [&](const Plan& plan, PlanFakeTest&) {
+             const PlanStep* step = stepOf(plan, 2);
+             ASSERT_NE(step, nullptr);
+             EXPECT_EQ(step->outcome, Outcome::Skipped);
+             ASSERT_NE(stepOf(plan, 1), nullptr);
+             EXPECT_EQ(stepOf(plan, 1)->outcome, Outcome::Removes);
+           }},
+      {.label = "a folder link: the link goes, never its target",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeFile(t.box_->Path("Target\\data.bin"), "not ours");
+             ASSERT_TRUE(t.box_->MakeDirLink(t.app_ + "\\data", t.box_->Path("Target")));
+             ASSERT_TRUE(t.box_->MakeDirLink(t.app_ + "\\lib\\mylink", t.box_->Path("Target")));
+           },
+       .list = "data\\\r\n",
+       .expect =
+           [&](const Plan& plan, PlanFakeTest& t) {
+             ASSERT_NE(stepOf(plan, 1), nullptr);
+             EXPECT_EQ(stepOf(plan, 1)->outcome, Outcome::Removes);
+             ASSERT_EQ(plan.pruned.size(), 1u);
+             EXPECT_NE(plan.pruned[0].find("mylink"), std::string::npos);
+             // The installation folder stays for the user's files; the
+             // target is never looked into for the decision.
+             EXPECT_EQ(plan.folderFate, Plan::FolderFate::Kept);
+             EXPECT_EQ(plan.folderReason.find("Target"), std::string::npos) << plan.folderReason;
+             EXPECT_TRUE(t.box_->Exists(t.box_->Path("Target\\data.bin")));
+           }},
+      {.label = "a missing variable is a change: the broadcast goes",
+       .arrange = [](PlanFakeTest&) {},
+       .list = "USERENV:VORN_PLAN_NEVER_SET\r\n",
+       .expect = [](const Plan& plan, PlanFakeTest&) { EXPECT_TRUE(plan.broadcast.has_value()); }},
+      {.label = "a Path entry taken out in the first pass: the broadcast goes",
+       .arrange = [](PlanFakeTest&) {},
+       .list = "USERPATH:C:\\Tail\r\n",
+       .expect = [](const Plan& plan, PlanFakeTest&) { EXPECT_TRUE(plan.broadcast.has_value()); }},
+      {.label = "nothing in the environment changed: no broadcast",
+       .arrange = [](PlanFakeTest&) {},
+       .list = "USERPATH:C:\\Nowhere\r\nbin\\vorn.exe\r\n",
+       .expect =
+           [](const Plan& plan, PlanFakeTest&) {
+             EXPECT_TRUE(plan.closing);
+             EXPECT_FALSE(plan.broadcast.has_value());
+           }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    LayOut();
+    c.arrange(*this);
+    const std::string folder = c.folder.empty() ? app_ : c.folder;
+    box_->MakeFile((c.folder.empty() ? app_ : "C:") + "\\install.lst", c.list);
+    const std::string first = FormatPlanText(MakePlan(folder));
+    const Plan plan = MakePlan(folder);
+    c.expect(plan, *this);
+    EXPECT_EQ(FormatPlanText(plan), first);  // the first plan changed nothing the second sees
+  }
+}
+
 }  // namespace
 }  // namespace VnCheck
