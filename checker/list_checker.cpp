@@ -254,21 +254,23 @@ void ListChecker::FinishTree() {
 }
 
 void ListChecker::Emit(LineFindings& findings) {
-  std::stable_sort(findings.findings.begin(), findings.findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.severity > b.severity; });
-  for (const Finding& finding : findings.findings) {
-    switch (finding.severity) {
-      case Severity::Error:
-        ++summary_.errors;
-        break;
-      case Severity::Warning:
-        ++summary_.warnings;
-        break;
-      case Severity::Note:
-        ++summary_.notes;
-        break;
+  // The most serious first, each severity in the order found.
+  for (const Severity severity : {Severity::Error, Severity::Warning, Severity::Note}) {
+    for (const Finding& finding : findings.findings) {
+      if (finding.severity != severity) continue;
+      switch (severity) {
+        case Severity::Error:
+          ++summary_.errors;
+          break;
+        case Severity::Warning:
+          ++summary_.warnings;
+          break;
+        case Severity::Note:
+          ++summary_.notes;
+          break;
+      }
+      sink_.Add(finding);
     }
-    sink_.Add(finding);
   }
   findings.findings.clear();
 }

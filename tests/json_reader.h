@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace vorn_test {
@@ -17,24 +16,35 @@ struct Json {
   double number = 0;
   std::string text;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // An object's members, in order: names[i] names values[i]. (A vector of
+  // pairs would need Json complete where it is not yet.)
+  std::vector<std::string> names;
+  std::vector<Json> values;
 
   // The member called name, or nullptr.
-  [[nodiscard]] const Json* Get(std::string_view name) const {
-    for (const auto& [key, value] : members) {
-      if (key == name) return &value;
-    }
-    return nullptr;
-  }
-  [[nodiscard]] std::string String(std::string_view name) const {
-    const Json* value = Get(name);
-    return value != nullptr && value->type == Type::String ? value->text : std::string();
-  }
-  [[nodiscard]] bool IsNull(std::string_view name) const {
-    const Json* value = Get(name);
-    return value != nullptr && value->type == Type::Null;
-  }
+  [[nodiscard]] const Json* Get(std::string_view name) const;
+  // The member called name when it is a string, else "".
+  [[nodiscard]] std::string String(std::string_view name) const;
+  [[nodiscard]] bool IsNull(std::string_view name) const;
 };
+
+// Defined once Json is complete: its members hold Json values.
+inline const Json* Json::Get(std::string_view name) const {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return &values[i];
+  }
+  return nullptr;
+}
+
+inline std::string Json::String(std::string_view name) const {
+  const Json* value = Get(name);
+  return value != nullptr && value->type == Type::String ? value->text : std::string();
+}
+
+inline bool Json::IsNull(std::string_view name) const {
+  const Json* value = Get(name);
+  return value != nullptr && value->type == Type::Null;
+}
 
 namespace json_detail {
 
@@ -87,7 +97,8 @@ class Parser {
         if (!key || !Take(':')) return std::nullopt;
         auto member = Value();
         if (!member) return std::nullopt;
-        value.members.emplace_back(std::move(*key), std::move(*member));
+        value.names.push_back(std::move(*key));
+        value.values.push_back(std::move(*member));
       } while (Take(','));
       if (!Take('}')) return std::nullopt;
     } else if (c == '[') {
