@@ -826,7 +826,7 @@ void Simulation::CollectItems() {
         if (line.rest.find(';') != std::string_view::npos) break;  // names no one entry
         const std::optional<std::string>& value = environment_.Path(machine);
         add("path-entry", Scope(machine), std::string(line.rest),
-            !value || PathHolds(*value, line.rest));
+            value && PathHolds(*value, line.rest));
         break;
       }
       case LineKind::MachineVariable:
