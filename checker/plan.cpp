@@ -481,7 +481,7 @@ Simulation::PassEnd Simulation::Walk(PlanPass pass) {
     // A later pass finds the first pass's work done: of the lines the first
     // pass reached, it shows only what it still changes.
     const bool reachedBefore =
-        !firstPass && (!firstPassStoppedAt_ || it->number > *firstPassStoppedAt_);
+        !firstPass && (!firstPassStoppedAt_ || it->number >= *firstPassStoppedAt_);
     const bool shown = !reachedBefore || step.outcome == Outcome::Removes ||
                        step.outcome == Outcome::Fails || step.outcome == Outcome::HandsOver;
     if (shown) plan_.steps.push_back(std::move(step));
@@ -742,12 +742,12 @@ void Simulation::Close(bool withClosingSteps) {
   if (withClosingSteps) Prune(folder, false);
   if (auto keeps = WhatKeeps(folder)) {
     plan_.folderFate = Plan::FolderFate::Kept;
-    plan_.folderReason = "kept: " + *keeps;
+    plan_.folderReason = *keeps;
     return;
   }
   plan_.folderFate = Plan::FolderFate::Deleted;
   plan_.folderReason =
-      folder.present ? "deleted whole: nothing but configuration files is left" : "already gone";
+      folder.present ? "nothing but configuration files is left, so it goes whole" : "already gone";
   if (folder.present) files_.Remove(folder);
 }
 
