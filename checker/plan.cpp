@@ -12,6 +12,7 @@
 #include "platform/windows.h"
 #include "utils/folder_listing.h"
 #include "utils/install_line.h"
+#include "utils/installed_files.h"
 #include "utils/path_list.h"
 #include "utils/text.h"
 
@@ -29,7 +30,6 @@ std::u16string WindowsPath(std::string_view path) { return VnUtils::Utf8ToUtf16(
 constexpr const char* kMachineEnvironment =
     "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 constexpr const char* kUserEnvironment = "Environment";
-constexpr platform::DWORD kBlockSize = 4096;
 
 platform::HKEY Root(bool machine) {
   return machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser;
@@ -61,36 +61,14 @@ struct ListedLine {
   std::string text;
 };
 
-// Reads the list as InstalledFiles::Load does (same opening, same reader,
-// empty lines dropped), keeping each line's number.
+// Reads the list as the uninstaller does, keeping each line's number.
 Plan::List ReadList(const std::string& path, std::vector<ListedLine>& lines) {
-  platform::UniqueFileHandle file(
-      platform::CreateFileW(WindowsPath(path).c_str(), platform::kGenericRead,
-                            platform::kFileShareRead | platform::kFileShareWrite, nullptr,
-                            platform::kOpenExisting, 0, nullptr));
-  if (!file.IsValid()) {
-    return platform::IsNotFound(platform::GetLastError()) ? Plan::List::Missing
-                                                          : Plan::List::Unreadable;
-  }
-  VnUtils::InstallListText text;
-  const auto take = [&] {
-    while (const auto line = text.Next()) {
-      if (!line->text.empty()) lines.push_back({line->number, std::string(line->text)});
-    }
-  };
-  std::array<char, kBlockSize> block;
-  for (;;) {
-    platform::DWORD got = 0;
-    if (!platform::ReadFile(file.Get(), block.data(), kBlockSize, &got, nullptr)) {
-      return Plan::List::Unreadable;
-    }
-    if (got == 0) break;
-    text.Feed(std::string_view(block.data(), got));
-    take();
-  }
-  text.Finish();
-  take();
-  return Plan::List::Read;
+  const auto read = VnUtils::ReadInstallList(path, [&](const VnUtils::ListLine& line) {
+    if (!line.text.empty()) lines.push_back({line.number, std::string(line.text)});
+  });
+  if (read) return Plan::List::Read;
+  return read.error() == VnUtils::InstalledFiles::LoadError::NotFound ? Plan::List::Missing
+                                                                      : Plan::List::Unreadable;
 }
 
 // --- Files and folders, as the passes would leave them ---------------------

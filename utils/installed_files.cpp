@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "base/install_list_text.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "utils/text.h"
@@ -15,7 +14,9 @@ constexpr platform::DWORD kBlockSize = 4096;
 
 }  // namespace
 
-std::expected<void, InstalledFiles::LoadError> InstalledFiles::Load(std::string_view path) {
+std::expected<void, InstalledFiles::LoadError> ReadInstallList(
+    std::string_view path, const std::function<void(const ListLine&)>& take) {
+  using LoadError = InstalledFiles::LoadError;
   const std::u16string widePath = Utf8ToUtf16(path);
   // Shared for reading and writing: the installer (or an editor) may hold it.
   platform::UniqueFileHandle file(
@@ -31,11 +32,8 @@ std::expected<void, InstalledFiles::LoadError> InstalledFiles::Load(std::string_
   }
 
   InstallListText text;
-  // Empty lines record nothing.
-  const auto take = [&] {
-    while (const auto line = text.Next()) {
-      if (!line->text.empty()) lines.emplace_back(line->text);
-    }
+  const auto drain = [&] {
+    while (const auto line = text.Next()) take(*line);
   };
   std::array<char, kBlockSize> block;
   for (;;) {
@@ -48,11 +46,18 @@ std::expected<void, InstalledFiles::LoadError> InstalledFiles::Load(std::string_
     }
     if (got == 0) break;
     text.Feed(std::string_view(block.data(), got));
-    take();
+    drain();
   }
   text.Finish();
-  take();
+  drain();
   return {};
+}
+
+std::expected<void, InstalledFiles::LoadError> InstalledFiles::Load(std::string_view path) {
+  // Empty lines record nothing.
+  return ReadInstallList(path, [this](const ListLine& line) {
+    if (!line.text.empty()) lines.emplace_back(line.text);
+  });
 }
 
 }  // namespace VnUtils
