@@ -164,8 +164,11 @@ class Files {
     return nullptr;
   }
 
-  // The item goes; with everything below it when it is a link or a tree.
-  void Remove(Node& node) {
+  // The item goes. A file or an empty folder goes alone; a link or a whole
+  // tree takes what lies below it along (a walk over every node, so kept for
+  // those few).
+  void Remove(Node& node) { node.present = false; }
+  void RemoveWithContents(Node& node) {
     node.present = false;
     for (auto& [key, other] : nodes_) {
       if (other.present && IsBelow(key, node.key)) other.present = false;
@@ -245,7 +248,9 @@ class Keys {
     return nullptr;
   }
 
-  void Remove(Node& node) {
+  void Remove(Node& node) { node.present = false; }
+  // With its subkeys, as an elevated program removes a key.
+  void RemoveWithSubkeys(Node& node) {
     node.present = false;
     const std::string below = node.key + "\\";
     for (auto& [key, other] : nodes_) {
@@ -544,7 +549,7 @@ StepResult Simulation::Folder(const std::string& path) {
     return result;
   }
   if (node.IsLink()) {
-    files_.Remove(node);
+    files_.RemoveWithContents(node);
     result.outcome = Outcome::Removes;
     result.reason = "a folder link: the link goes, whatever its target holds, and the target stays";
     return result;
@@ -689,7 +694,7 @@ void Simulation::CompanionKeys() {
     if (line.rest.empty()) continue;
     Keys::Node& node = keys_.At(line.kind == LineKind::MachineKey, line.rest);
     if (!node.present) continue;
-    keys_.Remove(node);
+    keys_.RemoveWithSubkeys(node);
     plan_.steps.push_back(PlanStep{.pass = PlanPass::Companion,
                                    .line = listed.number,
                                    .text = Shown(listed.text),
@@ -726,7 +731,7 @@ void Simulation::Close(bool withClosingSteps) {
   plan_.folderFate = Plan::FolderFate::Deleted;
   plan_.folderReason =
       folder.present ? "nothing but configuration files is left, so it goes whole" : "already gone";
-  if (folder.present) files_.Remove(folder);
+  if (folder.present) files_.RemoveWithContents(folder);
 }
 
 void Simulation::Prune(Files::Node& folder, bool removeFolder) {
@@ -734,7 +739,7 @@ void Simulation::Prune(Files::Node& folder, bool removeFolder) {
   for (Files::Node* sub : folder.folders) {
     if (!sub->present) continue;
     if (sub->IsLink()) {
-      files_.Remove(*sub);
+      files_.RemoveWithContents(*sub);
       plan_.pruned.push_back(sub->path + " (a folder link: the link only)");
     } else {
       Prune(*sub, true);
