@@ -70,6 +70,9 @@ struct Summary {
 class ListChecker {
  public:
   ListChecker(CheckOptions options, FindingSink& sink);
+  // Its tables refer to its own arena.
+  ListChecker(const ListChecker&) = delete;
+  ListChecker& operator=(const ListChecker&) = delete;
 
   // The next bytes of the list file, in any pieces.
   void Feed(std::string_view bytes);

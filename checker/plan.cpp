@@ -10,6 +10,7 @@
 #include "checker/path_key.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
+#include "utils/environment_key.h"
 #include "utils/folder_listing.h"
 #include "utils/install_line.h"
 #include "utils/installed_files.h"
@@ -319,26 +320,9 @@ class Environment {
     platform::RegOpenKeyExA(Root(machine), machine ? kMachineEnvironment : kUserEnvironment, 0,
                             platform::kKeyQueryValue, key.Receive());
     if (!key.IsValid()) return std::nullopt;
-    std::vector<std::uint8_t> buffer(4096);
-    DWORD size = static_cast<DWORD>(buffer.size());
-    DWORD type = 0;
-    platform::LONG rc =
-        platform::RegQueryValueExW(key.Get(), u"Path", nullptr, &type, buffer.data(), &size);
-    while (rc == static_cast<platform::LONG>(platform::kErrorMoreData)) {
-      buffer.assign(size, 0);
-      rc = platform::RegQueryValueExW(key.Get(), u"Path", nullptr, &type, buffer.data(), &size);
-    }
-    if (rc != 0 || (type != platform::kRegSz && type != platform::kRegExpandSz) ||
-        size > buffer.size()) {
-      return std::nullopt;
-    }
-    std::size_t units = size / 2;
-    if (units > 0 && buffer[2 * units - 2] == 0 && buffer[2 * units - 1] == 0) --units;
-    std::u16string wide(units, u'\0');
-    for (std::size_t i = 0; i < units; ++i) {
-      wide[i] = static_cast<char16_t>(buffer[2 * i] | (buffer[2 * i + 1] << 8));
-    }
-    return VnUtils::Utf16ToUtf8(wide);
+    auto stored = VnUtils::ReadStoredPath(key.Get());
+    if (!stored) return std::nullopt;
+    return std::move(stored->text);
   }
 
   std::array<Scope, 2> scopes_;
