@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/text.h"
+
 namespace VnUtils {
 
 namespace {
@@ -120,6 +122,12 @@ std::expected<std::string, Failure> NameFromParentFolder(std::string_view path) 
 }
 
 bool IsFullPath(std::string_view path) { return IsFullPathOf(path); }
+
+bool IsConfigurationFile(std::string_view path) {
+  constexpr std::string_view kSuffix = ".toml";
+  return path.size() >= kSuffix.size() &&
+         EqualsIgnoreAsciiCase(path.substr(path.size() - kSuffix.size()), kSuffix);
+}
 
 std::optional<std::string> NormalizeFullPath(std::string_view path) { return Normalize(path); }
 std::optional<std::u16string> NormalizeFullPath(std::u16string_view path) {

@@ -45,6 +45,10 @@ bool IsFullPath(std::string_view path);
 std::optional<std::string> NormalizeFullPath(std::string_view path);
 std::optional<std::u16string> NormalizeFullPath(std::u16string_view path);
 
+// A configuration file: a path whose last five bytes are ".toml", ASCII
+// letters in any case. Such files never keep the installation folder.
+bool IsConfigurationFile(std::string_view path);
+
 // True when path names a drive or share root: one of the root forms above
 // with nothing after it, or a full path that comes back to its root once
 // "." and ".." and repeated or trailing separators are resolved

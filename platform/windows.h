@@ -58,6 +58,7 @@ inline constexpr DWORD kErrorMoreData = 234;
 inline constexpr DWORD kErrorDirectory = 267;
 inline constexpr DWORD kErrorReadFault = 30;
 inline constexpr DWORD kErrorCrc = 23;
+inline constexpr DWORD kErrorNoMoreItems = 259;
 
 // The codes by which Windows says the item, or a folder above it, is not
 // there: for a deletion, "already gone".
@@ -88,8 +89,10 @@ inline constexpr DWORD kFileFlagBackupSemantics = 0x02000000;
 // Registry.
 inline constexpr REGSAM kKeyQueryValue = 0x1;
 inline constexpr REGSAM kKeySetValue = 0x2;
+inline constexpr REGSAM kKeyEnumerateSubKeys = 0x8;
 inline constexpr DWORD kRegSz = 1;
 inline constexpr DWORD kRegExpandSz = 2;
+inline constexpr DWORD kRegDword = 4;
 inline constexpr DWORD kRegMultiSz = 7;
 
 // Message boxes.
@@ -180,6 +183,10 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* overla
 BOOL CloseHandle(HANDLE handle);
 BOOL DeleteFileW(const char16_t* name);
 BOOL SetFileAttributesW(const char16_t* name, DWORD attributes);
+// The attributes of a file or folder (a link's own, not its target's), or
+// kInvalidFileAttributes with the code of the failure: 2 missing, 3 a folder
+// on the way missing.
+DWORD GetFileAttributesW(const char16_t* name);
 
 // Folders.
 BOOL RemoveDirectoryW(const char16_t* name);
@@ -200,6 +207,16 @@ LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD reserved, DWORD type,
 LONG RegDeleteValueA(HKEY key, const char* name);
 LONG RegDeleteKeyA(HKEY root, const char* subKey);
 LONG RegCloseKey(HKEY key);
+// The name as bytes, as RegDeleteValueA takes it. The key needs
+// KEY_QUERY_VALUE; data and size may both be null to ask only whether the
+// value exists (0) or not (2).
+LONG RegQueryValueExA(HKEY key, const char* name, DWORD* reserved, DWORD* type, std::uint8_t* data,
+                      DWORD* size);
+// The index-th subkey of key (opened with KEY_ENUMERATE_SUB_KEYS): its name
+// and, in *nameSize, its length without the NUL. *nameSize holds the buffer's
+// size in units on entry; 234 when the name does not fit, 259 past the last.
+LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD* reserved,
+                   char16_t* className, DWORD* classSize, FILETIME* lastWrite);
 
 // Processes.
 BOOL CreateProcessW(const char16_t* application, char16_t* commandLine, void* processSecurity,

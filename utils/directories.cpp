@@ -11,13 +11,6 @@ namespace {
 
 using Kind = FolderListing::Kind;
 
-// A file whose path ends in ".toml", ASCII letters in any case.
-bool IsConfigurationFile(std::string_view path) {
-  constexpr std::string_view kSuffix = ".toml";
-  return path.size() >= kSuffix.size() &&
-         EqualsIgnoreAsciiCase(path.substr(path.size() - kSuffix.size()), kSuffix);
-}
-
 bool RemoveDirectory(std::string_view path) {
   return platform::RemoveDirectoryW(ToWindowsPath(path).c_str()) != 0;
 }

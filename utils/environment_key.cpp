@@ -1,5 +1,10 @@
 #include "utils/environment_key.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "base/text.h"
+
 namespace VnUtils {
 
 namespace {
@@ -7,6 +12,8 @@ namespace {
 constexpr const char* kMachineSubKey =
     "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 constexpr const char* kUserSubKey = "Environment";
+constexpr char16_t kPathName[] = u"Path";
+constexpr platform::DWORD kFirstReadSize = 4096;
 
 }  // namespace
 
@@ -19,6 +26,28 @@ std::expected<platform::UniqueKeyHandle, Utils::Error> OpenEnvironmentKey(bool m
                           platform::kKeyQueryValue | platform::kKeySetValue, key.Receive());
   if (!key.IsValid()) return std::unexpected(Utils::Error::FailedToUpdateEnvironment());
   return key;
+}
+
+std::optional<StoredPath> ReadStoredPath(platform::HKEY key) {
+  std::vector<std::uint8_t> buffer(kFirstReadSize);
+  platform::DWORD size = kFirstReadSize;
+  platform::DWORD type = 0;
+  platform::LONG rc =
+      platform::RegQueryValueExW(key, kPathName, nullptr, &type, buffer.data(), &size);
+  // The value may grow between two queries; each refusal reports the size
+  // it needs now.
+  while (rc == static_cast<platform::LONG>(platform::kErrorMoreData)) {
+    buffer.assign(size, 0);
+    rc = platform::RegQueryValueExW(key, kPathName, nullptr, &type, buffer.data(), &size);
+  }
+  if (rc != static_cast<platform::LONG>(platform::kErrorSuccess)) return std::nullopt;
+  if (type != platform::kRegSz && type != platform::kRegExpandSz) return std::nullopt;
+  if (size > buffer.size()) return std::nullopt;  // a size the buffer cannot hold: no data
+
+  std::u16string wide = FromUtf16LeBytes(buffer.data(), size);
+  // Only the terminating NUL goes; a NUL stored before it is part of the text.
+  if (!wide.empty() && wide.back() == u'\0') wide.pop_back();
+  return StoredPath{Utf16ToUtf8(wide), type == platform::kRegExpandSz};
 }
 
 }  // namespace VnUtils

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <expected>
+#include <optional>
+#include <string>
 
 #include "platform/unique_handle.h"
 #include "utils/utils.h"
@@ -14,5 +16,15 @@ namespace VnUtils {
 // closed by the result. FailedToUpdateEnvironment when no usable handle comes
 // back: the key is missing or the caller lacks the rights to write it.
 std::expected<platform::UniqueKeyHandle, Utils::Error> OpenEnvironmentKey(bool machine);
+
+// The "Path" value of an environment key, as the PATH edit reads it.
+struct StoredPath {
+  std::string text;  // UTF-8, without the one terminating NUL
+  bool expand;       // REG_EXPAND_SZ: written back as such, %...% untouched
+};
+
+// Reads "Path" whole from key (opened with KEY_QUERY_VALUE at least).
+// nullopt when it is missing, unreadable or not a string.
+std::optional<StoredPath> ReadStoredPath(platform::HKEY key);
 
 }  // namespace VnUtils

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/install_list_text.h"
 
 namespace VnUtils {
 
@@ -24,5 +27,12 @@ class InstalledFiles {
 
   std::vector<std::string> lines;
 };
+
+// Reads the file at path as Load does (shared for reading and writing, in
+// blocks of 4096 bytes, through the list reader) and hands take every line,
+// empty ones included, with its number. Fails as Load does; after ReadFailed
+// take has had the whole lines before the failure.
+std::expected<void, InstalledFiles::LoadError> ReadInstallList(
+    std::string_view path, const std::function<void(const ListLine&)>& take);
 
 }  // namespace VnUtils

@@ -16,35 +16,6 @@ namespace VnUtils {
 namespace {
 
 constexpr char16_t kPathName[] = u"Path";
-constexpr platform::DWORD kFirstReadSize = 4096;
-
-struct StoredPath {
-  std::string text;  // UTF-8
-  bool expand;       // REG_EXPAND_SZ: written back as such, %...% untouched
-};
-
-// Reads "Path" whole. nullopt when it is missing, unreadable or not a string.
-std::optional<StoredPath> ReadPath(platform::HKEY key) {
-  std::vector<std::uint8_t> buffer(kFirstReadSize);
-  platform::DWORD size = kFirstReadSize;
-  platform::DWORD type = 0;
-  platform::LONG rc =
-      platform::RegQueryValueExW(key, kPathName, nullptr, &type, buffer.data(), &size);
-  // The value may grow between two queries; each refusal reports the size
-  // it needs now.
-  while (rc == static_cast<platform::LONG>(platform::kErrorMoreData)) {
-    buffer.assign(size, 0);
-    rc = platform::RegQueryValueExW(key, kPathName, nullptr, &type, buffer.data(), &size);
-  }
-  if (rc != static_cast<platform::LONG>(platform::kErrorSuccess)) return std::nullopt;
-  if (type != platform::kRegSz && type != platform::kRegExpandSz) return std::nullopt;
-  if (size > buffer.size()) return std::nullopt;  // a size the buffer cannot hold: no data
-
-  std::u16string wide = FromUtf16LeBytes(buffer.data(), size);
-  // Only the terminating NUL goes; a NUL stored before it is part of the text.
-  if (!wide.empty() && wide.back() == u'\0') wide.pop_back();
-  return StoredPath{Utf16ToUtf8(wide), type == platform::kRegExpandSz};
-}
 
 // Writes text as "Path" in one call, so a refused write changes nothing.
 bool WritePath(platform::HKEY key, std::string_view text, bool expand) {
@@ -61,7 +32,7 @@ std::expected<bool, Utils::Error> Utils::RemovePathEntry(bool machine, std::stri
   auto key = OpenEnvironmentKey(machine);
   if (!key) return std::unexpected(key.error());
 
-  const std::optional<StoredPath> stored = ReadPath(key->Get());
+  const std::optional<StoredPath> stored = ReadStoredPath(key->Get());
   if (!stored) return std::unexpected(Error::FailedToUpdateEnvironment());
 
   const std::optional<std::string> edited = RemovePathSegment(stored->text, entry);

@@ -54,6 +54,9 @@ enum class Op {
   SendMessageTimeoutW,
   Sleep,
   GetSystemDirectoryW,
+  GetFileAttributesW,
+  RegQueryValueExA,
+  RegEnumKeyExW,
   Count
 };
 

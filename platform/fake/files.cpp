@@ -269,7 +269,10 @@ BOOL RemoveDirectoryW(const char16_t* name) {
   Lookup where = Resolve(name);
   if (where.isRoot) return Fail(where.node ? kErrorAccessDenied : kErrorPathNotFound);
   if (!where.node) return Fail(MissingCode(where));
-  if (!where.node->directory) return Fail(kErrorDirectory);
+  // "file\" is no valid name for a folder; "file" is a file, not a folder.
+  if (!where.node->directory) {
+    return Fail(EndsWithSeparator(name) ? kErrorInvalidName : kErrorDirectory);
+  }
   // A link is removed as an entry, whatever its target holds.
   if (!where.node->linkTarget && !where.node->children.empty()) return Fail(kErrorDirNotEmpty);
   if (where.node->attributes & kFileAttributeReadonly) return Fail(kErrorAccessDenied);

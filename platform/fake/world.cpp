@@ -38,6 +38,9 @@ constexpr std::string_view kOpNames[] = {
     "SendMessageTimeoutW",
     "Sleep",
     "GetSystemDirectoryW",
+    "GetFileAttributesW",
+    "RegQueryValueExA",
+    "RegEnumKeyExW",
 };
 static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Count));
 

@@ -1,0 +1,834 @@
+#include "checker/plan.h"
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/install_line.h"
+#include "base/install_list_text.h"
+#include "base/path_rules.h"
+#include "base/text.h"
+#include "base/windows_path.h"
+#include "checker/list_checker.h"
+#include "checker/path_key.h"
+#include "platform/unique_handle.h"
+#include "platform/windows.h"
+#include "utils/environment_key.h"
+#include "utils/folder_listing.h"
+#include "utils/installed_files.h"
+#include "utils/path_list.h"
+
+namespace VnCheck {
+
+namespace {
+
+using platform::DWORD;
+using VnUtils::InstallLine;
+using VnUtils::LineKind;
+
+constexpr const char* kMachineEnvironment =
+    "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr const char* kUserEnvironment = "Environment";
+
+platform::HKEY Root(bool machine) {
+  return machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser;
+}
+
+std::string RootName(bool machine) { return machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER"; }
+
+const char* Scope(bool machine) { return machine ? "machine" : "user"; }
+
+// path without the separators that end it, unless they are its root's.
+std::string WithoutTrailingSeparators(std::string_view path) {
+  std::string out(path);
+  while (out.size() > 1 && VnUtils::IsPathSeparator(out.back()) && !VnUtils::IsRootFolder(out)) {
+    out.pop_back();
+  }
+  return out;
+}
+
+// --- The list --------------------------------------------------------------
+
+struct ListedLine {
+  std::size_t number;
+  std::string text;
+};
+
+// Reads the list as the uninstaller does, keeping each line's number.
+Plan::List ReadList(const std::string& path, std::vector<ListedLine>& lines) {
+  const auto read = VnUtils::ReadInstallList(path, [&](const VnUtils::ListLine& line) {
+    if (!line.text.empty()) lines.push_back({line.number, std::string(line.text)});
+  });
+  if (read) return Plan::List::Read;
+  return read.error() == VnUtils::InstalledFiles::LoadError::NotFound ? Plan::List::Missing
+                                                                      : Plan::List::Unreadable;
+}
+
+// --- Files and folders, as the passes would leave them ---------------------
+
+class Files {
+ public:
+  struct Node {
+    std::string key;
+    std::string path;  // as first named, without trailing separators
+    DWORD attributes = 0;
+    bool present = false;
+    bool listed = false;
+    bool unreadable = false;   // there, but cannot be listed
+    std::vector<Node*> files;  // in listing order
+    std::vector<Node*> folders;
+
+    [[nodiscard]] bool IsFolder() const {
+      return (attributes & platform::kFileAttributeDirectory) != 0;
+    }
+    [[nodiscard]] bool IsLink() const {
+      return (attributes & platform::kFileAttributeReparsePoint) != 0;
+    }
+  };
+
+  // The node for path, asking the machine the first time it is named.
+  Node& At(std::string_view path) {
+    std::string key;
+    const std::size_t root = AppendComparablePath(path, key);
+    if (auto it = nodes_.find(key); it != nodes_.end()) return it->second;
+    Node& node = nodes_[key];
+    node.key = key;
+    node.path = WithoutTrailingSeparators(path);
+    // Below a folder the passes removed, nothing is left.
+    for (std::size_t i = root; i < key.size(); ++i) {
+      if (key[i] != '\\') continue;
+      auto above = nodes_.find(key.substr(0, i));
+      if (above != nodes_.end() && (!above->second.present || !above->second.IsFolder())) {
+        return node;
+      }
+    }
+    const DWORD attributes =
+        platform::GetFileAttributesW(VnUtils::ToWindowsPath(node.path).c_str());
+    node.present = attributes != platform::kInvalidFileAttributes;
+    if (node.present) node.attributes = attributes;
+    return node;
+  }
+
+  // Lists a folder's entries once; those not named before come in as present.
+  void List(Node& folder) {
+    if (folder.listed || !folder.present) return;
+    folder.listed = true;
+    // FolderListing lists what it cannot read as empty; the first attempt
+    // tells an unreadable folder from an empty one.
+    platform::WIN32_FIND_DATAW data{};
+    const std::u16string pattern = VnUtils::ToWindowsPath(folder.path + "\\*");
+    platform::UniqueFindHandle probe(platform::FindFirstFileExW(
+        pattern.c_str(), platform::FINDEX_INFO_LEVELS::FindExInfoBasic, &data,
+        platform::FINDEX_SEARCH_OPS::FindExSearchNameMatch, nullptr, 0));
+    if (!probe.IsValid()) {
+      const DWORD code = platform::GetLastError();
+      folder.unreadable =
+          code != platform::kErrorFileNotFound && code != platform::kErrorPathNotFound;
+      return;
+    }
+    probe.Reset();
+    for (const auto kind :
+         {VnUtils::FolderListing::Kind::Files, VnUtils::FolderListing::Kind::Subfolders}) {
+      VnUtils::FolderListing listing(folder.path, kind);
+      while (auto entry = listing.Next()) {
+        std::string key = ComparablePath(entry->path);
+        auto [it, added] = nodes_.try_emplace(key);
+        Node& child = it->second;
+        if (added) {
+          child.key = std::move(key);
+          child.path = entry->path;
+          child.attributes = entry->attributes;
+          child.present = true;
+        }
+        (kind == VnUtils::FolderListing::Kind::Files ? folder.files : folder.folders)
+            .push_back(&child);
+      }
+    }
+  }
+
+  // The first entry still in folder (files first), if any.
+  Node* FirstPresent(Node& folder) {
+    List(folder);
+    for (Node* child : folder.files) {
+      if (child->present) return child;
+    }
+    for (Node* child : folder.folders) {
+      if (child->present) return child;
+    }
+    return nullptr;
+  }
+
+  // The item goes. A file or an empty folder goes alone; a link or a whole
+  // tree takes what lies below it along (a walk over every node, so kept for
+  // those few).
+  void Remove(Node& node) { node.present = false; }
+  void RemoveWithContents(Node& node) {
+    node.present = false;
+    for (auto& [key, other] : nodes_) {
+      if (other.present && IsBelow(key, node.key)) other.present = false;
+    }
+  }
+
+ private:
+  // Node-based: references stay valid as nodes are added.
+  std::unordered_map<std::string, Node> nodes_;
+};
+
+// --- Registry keys -----------------------------------------------------------
+
+class Keys {
+ public:
+  struct Node {
+    std::string key;
+    std::string name;    // the full name, root included
+    std::string subKey;  // what RegOpenKeyExA is given
+    bool present = false;
+    platform::LONG openError = 0;  // other than "not there": it cannot be looked into
+    bool listed = false;
+    std::vector<Node*> subkeys;
+  };
+
+  Node& At(bool machine, std::string_view subKey) {
+    std::string key = machine ? "M" : "U";
+    for (char c : subKey) key.push_back(VnUtils::AsciiUpper(c));
+    while (key.size() > 1 && key.back() == '\\') key.pop_back();
+    if (auto it = nodes_.find(key); it != nodes_.end()) return it->second;
+    Node& node = nodes_[key];
+    node.key = key;
+    node.name = RootName(machine) + (subKey.empty() ? "" : "\\") + std::string(subKey);
+    node.subKey = std::string(subKey);
+    for (std::size_t i = 1; i < key.size(); ++i) {
+      if (key[i] != '\\') continue;
+      auto above = nodes_.find(key.substr(0, i));
+      if (above != nodes_.end() && !above->second.present) return node;
+    }
+    // Read access only: the plan must be able to run where it may change nothing.
+    platform::UniqueKeyHandle opened;
+    const platform::LONG rc = platform::RegOpenKeyExA(
+        Root(machine), node.subKey.c_str(), 0,
+        platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys, opened.Receive());
+    node.present = rc != static_cast<platform::LONG>(platform::kErrorFileNotFound);
+    if (!opened.IsValid()) {
+      if (node.present) node.openError = rc == 0 ? -1 : rc;
+      return node;
+    }
+    node.listed = true;
+    for (DWORD index = 0;; ++index) {
+      std::array<char16_t, 256> name{};  // a key name has at most 255 characters
+      DWORD size = static_cast<DWORD>(name.size());
+      if (platform::RegEnumKeyExW(opened.Get(), index, name.data(), &size, nullptr, nullptr,
+                                  nullptr, nullptr) != 0) {
+        break;
+      }
+      const std::string child = VnUtils::Utf16ToUtf8(std::u16string_view(name.data(), size));
+      std::string childKey = key + "\\";
+      for (char c : child) childKey.push_back(VnUtils::AsciiUpper(c));
+      auto [it, added] = nodes_.try_emplace(childKey);
+      if (added) {
+        it->second.key = std::move(childKey);
+        it->second.name = node.name + "\\" + child;
+        it->second.subKey = node.subKey + (node.subKey.empty() ? "" : "\\") + child;
+        it->second.present = true;
+      }
+      node.subkeys.push_back(&it->second);
+    }
+    return node;
+  }
+
+  static Node* FirstPresentSubkey(const Node& node) {
+    for (Node* subkey : node.subkeys) {
+      if (subkey->present) return subkey;
+    }
+    return nullptr;
+  }
+
+  void Remove(Node& node) { node.present = false; }
+  // With its subkeys, as an elevated program removes a key.
+  void RemoveWithSubkeys(Node& node) {
+    node.present = false;
+    const std::string below = node.key + "\\";
+    for (auto& [key, other] : nodes_) {
+      if (key.starts_with(below)) other.present = false;
+    }
+  }
+
+ private:
+  std::unordered_map<std::string, Node> nodes_;
+};
+
+// --- The stored environment --------------------------------------------------
+
+class Environment {
+ public:
+  // The scope's "Path" as the PATH edit reads it: nothing when the key or
+  // the value is missing or the value is no string.
+  std::optional<std::string>& Path(bool machine) {
+    Scope& scope = scopes_[machine ? 1 : 0];
+    if (!scope.pathRead) {
+      scope.pathRead = true;
+      scope.path = ReadPath(machine);
+    }
+    return scope.path;
+  }
+
+  bool KeyExists(bool machine) {
+    platform::UniqueKeyHandle key;
+    platform::RegOpenKeyExA(Root(machine), machine ? kMachineEnvironment : kUserEnvironment, 0,
+                            platform::kKeyQueryValue, key.Receive());
+    return key.IsValid();
+  }
+
+  // Whether the variable is set, by the bytes of its name as the deletion
+  // takes them; a value that cannot be asked about counts as set.
+  bool& Variable(bool machine, std::string_view name) {
+    Scope& scope = scopes_[machine ? 1 : 0];
+    std::string key;
+    for (char c : name) key.push_back(VnUtils::AsciiUpper(c));
+    auto [it, added] = scope.variables.try_emplace(key, true);
+    if (added) {
+      platform::UniqueKeyHandle opened;
+      platform::RegOpenKeyExA(Root(machine), machine ? kMachineEnvironment : kUserEnvironment, 0,
+                              platform::kKeyQueryValue, opened.Receive());
+      if (opened.IsValid()) {
+        const std::string terminated(name);
+        it->second = platform::RegQueryValueExA(opened.Get(), terminated.c_str(), nullptr, nullptr,
+                                                nullptr, nullptr) !=
+                     static_cast<platform::LONG>(platform::kErrorFileNotFound);
+      } else {
+        it->second = false;
+      }
+    }
+    return it->second;
+  }
+
+ private:
+  struct Scope {
+    bool pathRead = false;
+    std::optional<std::string> path;
+    std::unordered_map<std::string, bool> variables;
+  };
+
+  static std::optional<std::string> ReadPath(bool machine) {
+    platform::UniqueKeyHandle key;
+    platform::RegOpenKeyExA(Root(machine), machine ? kMachineEnvironment : kUserEnvironment, 0,
+                            platform::kKeyQueryValue, key.Receive());
+    if (!key.IsValid()) return std::nullopt;
+    auto stored = VnUtils::ReadStoredPath(key.Get());
+    if (!stored) return std::nullopt;
+    return std::move(stored->text);
+  }
+
+  std::array<Scope, 2> scopes_;
+};
+
+bool PathHolds(std::string_view value, std::string_view entry) {
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = value.find(';', start);
+    if (end == std::string_view::npos) end = value.size();
+    if (VnUtils::EqualsIgnoreAsciiCase(value.substr(start, end - start), entry)) return true;
+    if (end == value.size()) return false;
+    start = end + 1;
+  }
+}
+
+// --- The uninstall, simulated -------------------------------------------------
+
+struct StepResult {
+  Outcome outcome = Outcome::AlreadyGone;
+  std::string kind;
+  std::string item;
+  std::string reason;
+  bool environmentChanged = false;
+};
+
+class Simulation {
+ public:
+  Simulation(Plan& plan, std::vector<ListedLine> lines)
+      : plan_(plan), lines_(std::move(lines)), listPath_(plan.installDir + "\\install.lst") {}
+
+  void Run();
+
+ private:
+  enum class PassEnd { Completed, HandedOver, Failed, NoList };
+
+  PassEnd Walk(PlanPass pass);
+  StepResult Undo(const InstallLine& line, PlanPass pass);
+  StepResult File(const std::string& path);
+  StepResult Folder(const std::string& path);
+  StepResult Key(bool machine, std::string_view subKey, PlanPass pass);
+  StepResult PathEntry(bool machine, std::string_view entry, PlanPass pass);
+  StepResult Variable(bool machine, std::string_view name, PlanPass pass);
+  void CompanionKeys();
+  void Close(bool withClosingSteps);
+  void Prune(Files::Node& folder, bool removeFolder);
+  std::optional<std::string> WhatKeeps(Files::Node& folder);
+  void CollectItems();
+
+  Plan& plan_;
+  std::vector<ListedLine> lines_;
+  std::string listPath_;
+  Files files_;
+  Keys keys_;
+  Environment environment_;
+  std::vector<std::string> prunedFolders_;
+  bool environmentChanged_ = false;
+  std::optional<std::size_t> firstPassStoppedAt_;
+};
+
+void Simulation::Run() {
+  PassEnd first = Walk(PlanPass::First);
+  PassEnd last = PassEnd::Failed;
+  if (first == PassEnd::HandedOver) {
+    CompanionKeys();
+    last = Walk(PlanPass::Companion);
+  } else {
+    last = Walk(PlanPass::Final);
+  }
+  plan_.completes = last == PassEnd::Completed || last == PassEnd::NoList;
+  if (plan_.completes) {
+    Close(last == PassEnd::Completed);
+  } else {
+    plan_.folderReason = "the uninstall stops before it decides about the installation folder";
+  }
+  // The worker's last word on the folder: removed when empty by now.
+  Files::Node& folder = files_.At(plan_.installDir);
+  if (plan_.folder == Plan::Folder::Full && folder.present && folder.IsFolder() &&
+      files_.FirstPresent(folder) == nullptr) {
+    files_.Remove(folder);
+    if (plan_.folderFate != Plan::FolderFate::Deleted) {
+      plan_.folderFate = Plan::FolderFate::Deleted;
+      plan_.folderReason = "it is empty at the end, and the worker removes it";
+    }
+  }
+  CollectItems();
+}
+
+Simulation::PassEnd Simulation::Walk(PlanPass pass) {
+  const bool firstPass = pass == PlanPass::First;
+  // Each pass reads the list anew; a first pass that deleted it leaves the
+  // later ones nothing to walk.
+  if (!files_.At(listPath_).present) return PassEnd::NoList;
+  bool changed = false;
+  for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) {
+    const InstallLine line = VnUtils::ParseInstallLine(it->text);
+    PlanStep step{.pass = pass, .line = it->number, .text = Shown(it->text)};
+    if (line.user && !firstPass) {
+      if (firstPassStoppedAt_ && it->number < *firstPassStoppedAt_) {
+        step.kind = "line";
+        step.outcome = Outcome::NotHandled;
+        step.reason = "a user entry: the first pass stopped at line " +
+                      std::to_string(*firstPassStoppedAt_) +
+                      " before reaching it, and later passes skip user entries";
+        plan_.steps.push_back(std::move(step));
+      }
+      continue;
+    }
+    if (VnUtils::NamesNoItem(it->text)) {
+      if (firstPass) {
+        step.kind = "line";
+        step.outcome = Outcome::Skipped;
+        step.reason = "holds a NUL: it names no item and is skipped";
+        plan_.steps.push_back(std::move(step));
+      }
+      continue;
+    }
+    StepResult result = Undo(line, pass);
+    step.kind = std::move(result.kind);
+    step.item = std::move(result.item);
+    step.outcome = result.outcome;
+    step.reason = std::move(result.reason);
+    // A later pass finds the first pass's work done: of the lines the first
+    // pass reached, it shows only what it still changes.
+    const bool reachedBefore =
+        !firstPass && (!firstPassStoppedAt_ || it->number >= *firstPassStoppedAt_);
+    const bool shown = !reachedBefore || step.outcome == Outcome::Removes ||
+                       step.outcome == Outcome::Fails || step.outcome == Outcome::HandsOver;
+    if (shown) plan_.steps.push_back(std::move(step));
+    if (result.outcome == Outcome::HandsOver) {
+      plan_.handOverLine = it->number;
+      firstPassStoppedAt_ = it->number;
+      environmentChanged_ = environmentChanged_ || changed;
+      return PassEnd::HandedOver;
+    }
+    if (result.outcome == Outcome::Fails) {
+      if (firstPass) {
+        firstPassStoppedAt_ = it->number;
+      } else {
+        plan_.failureLine = it->number;
+        plan_.failure = plan_.steps.back().reason;
+      }
+      environmentChanged_ = environmentChanged_ || changed;
+      return PassEnd::Failed;
+    }
+    changed = changed || result.environmentChanged;
+  }
+  environmentChanged_ = environmentChanged_ || changed;
+  return PassEnd::Completed;
+}
+
+StepResult Simulation::Undo(const InstallLine& line, PlanPass pass) {
+  switch (line.kind) {
+    case LineKind::MachinePath:
+    case LineKind::UserPath:
+      return PathEntry(line.kind == LineKind::MachinePath, line.rest, pass);
+    case LineKind::MachineVariable:
+    case LineKind::UserVariable:
+      return Variable(line.kind == LineKind::MachineVariable, line.rest, pass);
+    case LineKind::MachineKey:
+    case LineKind::UserKey:
+      return Key(line.kind == LineKind::MachineKey, line.rest, pass);
+    case LineKind::FileOrDirectory: {
+      const std::string path = VnUtils::ResolveInstallPath(plan_.installDir, line.rest);
+      return VnUtils::NamesDirectory(path) ? Folder(path) : File(path);
+    }
+  }
+  return {};
+}
+
+StepResult Simulation::File(const std::string& path) {
+  StepResult result{.kind = "file", .item = path};
+  Files::Node& node = files_.At(path);
+  if (!node.present) {
+    result.outcome = Outcome::AlreadyGone;
+    result.reason = "not there";
+  } else if (node.IsFolder()) {
+    result.outcome = Outcome::Fails;
+    result.reason =
+        "it is a folder, which DeleteFileW refuses: after 101 attempts the uninstall "
+        "stops with \"Failed to delete file\"";
+  } else if ((node.attributes & platform::kFileAttributeReadonly) != 0) {
+    result.outcome = Outcome::Fails;
+    result.reason =
+        "it is read-only, which DeleteFileW refuses: after 101 attempts the "
+        "uninstall stops with \"Failed to delete file\"";
+  } else {
+    files_.Remove(node);
+    result.outcome = Outcome::Removes;
+    result.reason = "deleted";
+  }
+  return result;
+}
+
+StepResult Simulation::Folder(const std::string& path) {
+  StepResult result{.kind = "folder", .item = path};
+  Files::Node& node = files_.At(path);
+  if (!node.present) {
+    result.outcome = Outcome::AlreadyGone;
+    result.reason = "not there";
+    return result;
+  }
+  if (!node.IsFolder()) {
+    result.outcome = Outcome::Fails;
+    result.reason =
+        "it is a file, which RemoveDirectoryW refuses: after 101 attempts the "
+        "uninstall stops with \"Failed to remove directory\"";
+    return result;
+  }
+  if (node.IsLink()) {
+    files_.RemoveWithContents(node);
+    result.outcome = Outcome::Removes;
+    result.reason = "a folder link: the link goes, whatever its target holds, and the target stays";
+    return result;
+  }
+  if (Files::Node* holds = files_.FirstPresent(node)) {
+    result.outcome = Outcome::Keeps;
+    result.reason = "kept: it still holds " + holds->path;
+    return result;
+  }
+  if (node.unreadable) {
+    result.outcome = Outcome::Keeps;
+    result.reason = "kept: its entries cannot be listed, so it is taken to hold something";
+    return result;
+  }
+  if ((node.attributes & platform::kFileAttributeReadonly) != 0) {
+    result.outcome = Outcome::Fails;
+    result.reason =
+        "it is read-only, which RemoveDirectoryW refuses: after 101 attempts the "
+        "uninstall stops with \"Failed to remove directory\"";
+    return result;
+  }
+  files_.Remove(node);
+  result.outcome = Outcome::Removes;
+  result.reason = "empty by then: removed";
+  return result;
+}
+
+StepResult Simulation::Key(bool machine, std::string_view subKey, PlanPass pass) {
+  Keys::Node& node = keys_.At(machine, subKey);
+  StepResult result{.kind = "key", .item = node.name};
+  if (!node.present) {
+    result.outcome = Outcome::AlreadyGone;
+    result.reason = "not there";
+    return result;
+  }
+  std::string refusal;
+  if (subKey.empty()) {
+    refusal = "it names " + RootName(machine) + " itself, which is never deleted";
+  } else if (machine && pass != PlanPass::Companion) {
+    refusal = "it lies in HKEY_LOCAL_MACHINE, which needs administrator rights";
+  } else if (node.openError != 0 && pass != PlanPass::Companion) {
+    refusal = "it cannot even be opened for reading (code " + std::to_string(node.openError) + ")";
+  } else if (const Keys::Node* subkey = Keys::FirstPresentSubkey(node)) {
+    refusal = "it still has the subkey " + subkey->name + ", and RegDeleteKeyA deletes no subkeys";
+  }
+  if (refusal.empty()) {
+    keys_.Remove(node);
+    result.outcome = Outcome::Removes;
+    result.reason = "deleted";
+  } else if (pass == PlanPass::First) {
+    result.outcome = Outcome::HandsOver;
+    result.reason = "refused: " + refusal +
+                    "; the first pass stops here and the elevation companion is asked to finish";
+  } else {
+    result.outcome = Outcome::Fails;
+    result.reason = "refused: " + refusal +
+                    "; the uninstall stops with \"Failed to delete "
+                    "registry key\"";
+  }
+  return result;
+}
+
+StepResult Simulation::PathEntry(bool machine, std::string_view entry, PlanPass pass) {
+  StepResult result{.kind = "path-entry", .item = std::string(entry)};
+  const std::string where = std::string(Scope(machine)) + " Path";
+  if (machine && pass != PlanPass::Companion) {
+    result.outcome = Outcome::Fails;
+    result.reason =
+        "the machine Path needs administrator rights, which a standard user's run "
+        "lacks: the uninstall stops with \"Failed to update environment\"";
+    return result;
+  }
+  std::optional<std::string>& value = environment_.Path(machine);
+  if (!value) {
+    result.outcome = Outcome::Fails;
+    result.reason = "the " + where +
+                    " is missing or is no string: the uninstall stops with "
+                    "\"Failed to update environment\"";
+    return result;
+  }
+  if (auto edited = VnUtils::RemovePathSegment(*value, entry)) {
+    *value = std::move(*edited);
+    result.outcome = Outcome::Removes;
+    result.reason = "present in the " + where + ": taken out";
+    result.environmentChanged = true;
+  } else {
+    result.outcome = Outcome::AlreadyGone;
+    result.reason = entry.find(';') != std::string_view::npos
+                        ? "holds \";\", so it matches no single entry of the " + where +
+                              ": nothing is taken out"
+                        : "not in the " + where;
+  }
+  return result;
+}
+
+StepResult Simulation::Variable(bool machine, std::string_view name, PlanPass pass) {
+  StepResult result{.kind = "variable", .item = std::string(name)};
+  const std::string what = std::string(Scope(machine)) + " variable";
+  // Handled at all, it counts as a change of the environment.
+  result.environmentChanged = true;
+  if (name.empty()) {
+    result.outcome = Outcome::AlreadyGone;
+    result.reason = "an empty name names no variable: nothing to delete";
+    return result;
+  }
+  if (machine && pass != PlanPass::Companion) {
+    result.environmentChanged = false;
+    result.outcome = Outcome::Fails;
+    result.reason =
+        "machine variables need administrator rights, which a standard user's run "
+        "lacks: the uninstall stops with \"Failed to update environment\"";
+    return result;
+  }
+  if (!environment_.KeyExists(machine)) {
+    result.environmentChanged = false;
+    result.outcome = Outcome::Fails;
+    result.reason = "the " + what +
+                    "s' key is missing: the uninstall stops with \"Failed to "
+                    "update environment\"";
+    return result;
+  }
+  bool& present = environment_.Variable(machine, name);
+  if (present) {
+    present = false;
+    result.outcome = Outcome::Removes;
+    result.reason = "set as a " + what + ": deleted";
+  } else {
+    result.outcome = Outcome::AlreadyGone;
+    result.reason = "not set as a " + what;
+  }
+  return result;
+}
+
+// The companion finishes with administrator rights: the listed keys go with
+// their subkeys, then its final pass.
+void Simulation::CompanionKeys() {
+  if (!files_.At(listPath_).present) return;
+  for (const ListedLine& listed : lines_) {
+    if (VnUtils::NamesNoItem(listed.text)) continue;
+    const InstallLine line = VnUtils::ParseInstallLine(listed.text);
+    if (line.kind != LineKind::MachineKey && line.kind != LineKind::UserKey) continue;
+    if (line.rest.empty()) continue;
+    Keys::Node& node = keys_.At(line.kind == LineKind::MachineKey, line.rest);
+    if (!node.present) continue;
+    keys_.RemoveWithSubkeys(node);
+    plan_.steps.push_back(PlanStep{.pass = PlanPass::Companion,
+                                   .line = listed.number,
+                                   .text = Shown(listed.text),
+                                   .kind = "key",
+                                   .item = node.name,
+                                   .outcome = Outcome::Removes,
+                                   .reason = "deleted with its subkeys"});
+  }
+}
+
+void Simulation::Close(bool withClosingSteps) {
+  plan_.closing = withClosingSteps;
+  if (withClosingSteps) {
+    if (environmentChanged_) {
+      plan_.broadcast = "a Path entry was taken out or a variable line was handled";
+    }
+    Files::Node& list = files_.At(listPath_);
+    if (list.present) files_.Remove(list);
+  }
+  if (plan_.folder == Plan::Folder::Root) {
+    plan_.folderFate = Plan::FolderFate::Untouched;
+    plan_.folderReason =
+        "the installation folder is a root: no pruning, no configuration-file "
+        "test and no deletion";
+    return;
+  }
+  Files::Node& folder = files_.At(plan_.installDir);
+  if (withClosingSteps) Prune(folder, false);
+  if (auto keeps = WhatKeeps(folder)) {
+    plan_.folderFate = Plan::FolderFate::Kept;
+    plan_.folderReason = *keeps;
+    return;
+  }
+  plan_.folderFate = Plan::FolderFate::Deleted;
+  plan_.folderReason =
+      folder.present ? "nothing but configuration files is left, so it goes whole" : "already gone";
+  if (folder.present) files_.RemoveWithContents(folder);
+}
+
+void Simulation::Prune(Files::Node& folder, bool removeFolder) {
+  files_.List(folder);
+  for (Files::Node* sub : folder.folders) {
+    if (!sub->present) continue;
+    if (sub->IsLink()) {
+      files_.RemoveWithContents(*sub);
+      plan_.pruned.push_back(sub->path + " (a folder link: the link only)");
+    } else {
+      Prune(*sub, true);
+    }
+  }
+  if (!removeFolder || !folder.present || folder.unreadable ||
+      (folder.attributes & platform::kFileAttributeReadonly) != 0) {
+    return;
+  }
+  if (files_.FirstPresent(folder) == nullptr) {
+    files_.Remove(folder);
+    plan_.pruned.push_back(folder.path);
+    prunedFolders_.push_back(folder.path);
+  }
+}
+
+// The first thing that keeps the installation folder: a file that is no
+// configuration file, a folder link (never followed), a folder that cannot
+// be listed. A folder that is gone holds nothing.
+std::optional<std::string> Simulation::WhatKeeps(Files::Node& folder) {
+  if (!folder.present) return std::nullopt;
+  files_.List(folder);
+  if (folder.unreadable) return folder.path + " cannot be listed";
+  for (Files::Node* file : folder.files) {
+    if (file->present && !VnUtils::IsConfigurationFile(file->path)) return file->path + " is left";
+  }
+  for (Files::Node* sub : folder.folders) {
+    if (!sub->present) continue;
+    if (sub->IsLink()) return sub->path + " is a folder link, which is never followed";
+    if (auto keeps = WhatKeeps(*sub)) return keeps;
+  }
+  return std::nullopt;
+}
+
+void Simulation::CollectItems() {
+  std::unordered_set<std::string> seen;
+  const auto add = [&](std::string kind, std::string scope, std::string item, bool present) {
+    std::string same = kind + '|' + scope + '|';
+    if (kind == "file" || kind == "folder") {
+      same += ComparablePath(item);
+    } else {
+      for (char c : item) same.push_back(VnUtils::AsciiUpper(c));
+    }
+    if (!seen.insert(std::move(same)).second) return;
+    plan_.items.push_back({std::move(kind), std::move(scope), std::move(item), present});
+  };
+  for (const ListedLine& listed : lines_) {
+    if (VnUtils::NamesNoItem(listed.text)) continue;
+    const InstallLine line = VnUtils::ParseInstallLine(listed.text);
+    const bool machine = line.kind == LineKind::MachinePath || line.kind == LineKind::MachineKey ||
+                         line.kind == LineKind::MachineVariable;
+    switch (line.kind) {
+      case LineKind::FileOrDirectory: {
+        const std::string path = VnUtils::ResolveInstallPath(plan_.installDir, line.rest);
+        const std::string shown = WithoutTrailingSeparators(path);
+        add(VnUtils::NamesDirectory(path) ? "folder" : "file", "", shown, files_.At(path).present);
+        break;
+      }
+      case LineKind::MachineKey:
+      case LineKind::UserKey: {
+        const Keys::Node& node = keys_.At(machine, line.rest);
+        add("key", "", node.name, node.present);
+        break;
+      }
+      case LineKind::MachinePath:
+      case LineKind::UserPath: {
+        if (line.rest.find(';') != std::string_view::npos) break;  // names no one entry
+        const std::optional<std::string>& value = environment_.Path(machine);
+        add("path-entry", Scope(machine), std::string(line.rest),
+            value && PathHolds(*value, line.rest));
+        break;
+      }
+      case LineKind::MachineVariable:
+      case LineKind::UserVariable:
+        if (line.rest.empty()) break;
+        add("variable", Scope(machine), std::string(line.rest),
+            environment_.Variable(machine, line.rest));
+        break;
+    }
+  }
+  for (const std::string& pruned : prunedFolders_) add("folder", "", pruned, false);
+  if (plan_.folder != Plan::Folder::NotFull) {
+    add("installation-folder", "", plan_.installDir, files_.At(plan_.installDir).present);
+  }
+}
+
+}  // namespace
+
+Plan MakePlan(std::string_view installDir) {
+  Plan plan;
+  plan.installDir = std::string(installDir);
+  if (!VnUtils::IsFullPath(installDir)) {
+    plan.folder = Plan::Folder::NotFull;
+    plan.failure = "the installation folder is not a full path: the worker touches nothing";
+    return plan;
+  }
+  if (VnUtils::IsRootFolder(installDir)) plan.folder = Plan::Folder::Root;
+
+  std::vector<ListedLine> lines;
+  plan.list = ReadList(plan.installDir + "\\install.lst", lines);
+  plan.lines = lines.size();
+  if (plan.list == Plan::List::Unreadable) {
+    // Never taken for a shorter list: both passes stop before any line.
+    plan.failure =
+        "install.lst cannot be read to its end: the uninstall stops and reports it, "
+        "and nothing is removed";
+    plan.folderReason = "the uninstall stops before it decides about the installation folder";
+    return plan;
+  }
+  Simulation(plan, std::move(lines)).Run();
+  return plan;
+}
+
+}  // namespace VnCheck

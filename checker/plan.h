@@ -1,0 +1,95 @@
+// The dry run: what uninstalling a folder would do on this machine, line by
+// line, in the order the uninstaller works, and what would be left after.
+//
+// It reads install.lst with the uninstaller's reader, grammar and resolution,
+// takes the machine's present state through read-only calls of the boundary
+// (attributes, listings, keys opened for reading, values queried), and runs
+// the worker's passes on a simulated copy of that state: a folder reached
+// after its contents went is removed, a key whose subkeys went earlier is
+// deleted, several PATH lines edit one value. It never changes anything.
+//
+// It assumes what the uninstaller is made for: a standard user starts it, so
+// HKLM and keys with subkeys are refused and handed to the elevation
+// companion, which finishes with administrator rights. It cannot foresee a
+// file held open by another program.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace VnCheck {
+
+enum class PlanPass {
+  First,      // the worker's first pass: the user's rights, user entries included
+  Final,      // the worker's final pass: user entries skipped
+  Companion,  // the elevation companion: listed keys with their subkeys, then a final pass
+};
+
+enum class Outcome {
+  Removes,      // the item goes with this step
+  AlreadyGone,  // nothing is there: done at once
+  Keeps,    // done without removing: a folder that still holds something, a Path without the entry
+  Skipped,  // names no item (a NUL in the line)
+  NotHandled,  // a user entry no pass reaches
+  HandsOver,   // refused for rights: the first pass stops and the elevation companion is asked
+  Fails,       // the pass stops here with a failure the user is shown
+};
+
+struct PlanStep {
+  PlanPass pass = PlanPass::First;
+  std::size_t line = 0;  // as an editor numbers it
+  std::string text;      // the line, as it can be shown
+  std::string kind;      // "file", "folder", "key", "path-entry", "variable", "line"
+  std::string item;      // the resolved path, the key's full name, the entry, the variable
+  Outcome outcome = Outcome::AlreadyGone;
+  std::string reason;
+};
+
+// What a named item is predicted to be after the uninstall.
+struct PlanItem {
+  std::string kind;   // as in PlanStep, or "installation-folder"
+  std::string scope;  // "machine" or "user" for Path entries and variables, else empty
+  std::string item;
+  bool present = false;
+};
+
+struct Plan {
+  enum class Folder { Full, Root, NotFull };
+  enum class List { Read, Missing, Unreadable };
+  enum class FolderFate { Deleted, Kept, Untouched };
+
+  std::string installDir;
+  Folder folder = Folder::Full;
+  List list = List::Missing;
+  std::size_t lines = 0;  // non-empty lines of install.lst
+
+  std::vector<PlanStep> steps;              // in the order they would happen
+  std::optional<std::size_t> handOverLine;  // where the first pass asks the companion
+  bool completes = false;                   // the last pass walks the whole list
+  std::optional<std::size_t> failureLine;   // the line whose failure is reported
+  std::string failure;                      // what the failure box would say, in short
+
+  // Closing steps of a final pass that walked the whole list.
+  bool closing = false;
+  std::optional<std::string> broadcast;  // why the environment change is announced
+  std::vector<std::string> pruned;       // folders pruning removes, and link entries
+  FolderFate folderFate = FolderFate::Untouched;
+  std::string folderReason;
+
+  std::vector<PlanItem> items;
+
+  // 0 when the uninstall would complete, 1 when it would stop with a failure
+  // (or not start at all).
+  [[nodiscard]] int ExitCode() const { return completes ? 0 : 1; }
+};
+
+// The plan for the installation folder installDir, as the worker receives it.
+Plan MakePlan(std::string_view installDir);
+
+std::string FormatPlanText(const Plan& plan);
+std::string FormatPlanJson(const Plan& plan);
+
+}  // namespace VnCheck

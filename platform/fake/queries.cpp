@@ -1,0 +1,120 @@
+// Read-only questions of the in-memory Windows: attributes, values by their
+// byte names, and subkeys, with the codes Windows gives.
+#include <algorithm>
+
+#include "platform/fake/world.h"
+#include "base/text.h"
+
+namespace platform::fake {
+
+namespace {
+
+constexpr LONG kErrorKeyDeleted = 1018;
+
+// A predefined root or a key opened by RegOpenKeyExA, with the access it
+// was opened for.
+struct Reached {
+  RegKey* key = nullptr;
+  REGSAM access = 0;
+  LONG error = 0;
+};
+
+Reached Reach(HKEY handle) {
+  if (handle == kHkeyLocalMachine) return {&TheWorld().hklm, ~REGSAM{0}, 0};
+  if (handle == kHkeyCurrentUser) return {&TheWorld().hkcu, ~REGSAM{0}, 0};
+  const HandleEntry* entry = FindHandle(handle, HandleEntry::Kind::Key);
+  if (entry == nullptr) return {nullptr, 0, static_cast<LONG>(kErrorInvalidHandle)};
+  RegKey* key = FindKey(entry->root, entry->keyPath);
+  if (key == nullptr) return {nullptr, 0, kErrorKeyDeleted};
+  return {key, entry->keyAccess, 0};
+}
+
+// Registry strings come back in the A calls' code page: UTF-8 here.
+std::vector<std::uint8_t> Narrowed(const RegValue& value) {
+  if (value.type != kRegSz && value.type != kRegExpandSz && value.type != kRegMultiSz) {
+    return value.data;
+  }
+  std::u16string units(value.data.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(value.data[2 * i] | (value.data[2 * i + 1] << 8));
+  }
+  const std::string text = Narrow(units);
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace
+}  // namespace platform::fake
+
+namespace platform {
+
+using namespace fake;  // NOLINT(google-build-using-namespace): the fake's own internals
+
+DWORD GetFileAttributesW(const char16_t* name) {
+  if (auto code = Enter(Op::GetFileAttributesW, Narrow(name))) {
+    TheWorld().lastError = *code;
+    return kInvalidFileAttributes;
+  }
+  const std::u16string_view text(name);
+  const Lookup where = Resolve(text);
+  if (!where.node) {
+    TheWorld().lastError = where.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
+    return kInvalidFileAttributes;
+  }
+  // "file\": a file is no folder on the way.
+  if (!where.node->directory && !text.empty() && (text.back() == u'\\' || text.back() == u'/')) {
+    TheWorld().lastError = kErrorPathNotFound;
+    return kInvalidFileAttributes;
+  }
+  TheWorld().lastError = kErrorSuccess;
+  return where.node->attributes;
+}
+
+LONG RegQueryValueExA(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* type,
+                      std::uint8_t* data, DWORD* size) {
+  const std::string valueName = name == nullptr ? std::string() : std::string(name);
+  const std::optional<DWORD> given =
+      data != nullptr && size != nullptr ? std::optional<DWORD>(*size) : std::nullopt;
+  if (auto code = Enter(Op::RegQueryValueExA, valueName, given)) return static_cast<LONG>(*code);
+  const Reached reached = Reach(key);
+  if (reached.error != 0) return reached.error;
+  if (!(reached.access & kKeyQueryValue)) return kErrorAccessDenied;
+  const auto it = reached.key->values.find(Upper(VnUtils::Utf8ToUtf16(valueName)));
+  if (it == reached.key->values.end()) return kErrorFileNotFound;
+  if (type != nullptr) *type = it->second.type;
+  const std::vector<std::uint8_t> bytes = Narrowed(it->second);
+  const auto needed = static_cast<DWORD>(bytes.size());
+  if (data == nullptr) {
+    if (size != nullptr) *size = needed;
+    return kErrorSuccess;
+  }
+  if (size == nullptr) return kErrorInvalidParameter;
+  if (*size < needed) {
+    *size = needed;
+    return kErrorMoreData;
+  }
+  std::copy(bytes.begin(), bytes.end(), data);
+  *size = needed;
+  return kErrorSuccess;
+}
+
+LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD* /*reserved*/,
+                   char16_t* /*className*/, DWORD* /*classSize*/, FILETIME* lastWrite) {
+  if (auto code = Enter(Op::RegEnumKeyExW, std::to_string(index))) return static_cast<LONG>(*code);
+  const Reached reached = Reach(key);
+  if (reached.error != 0) return reached.error;
+  if (!(reached.access & kKeyEnumerateSubKeys)) return kErrorAccessDenied;
+  if (name == nullptr || nameSize == nullptr) return kErrorInvalidParameter;
+  // Subkeys come in the order of their upper-cased names, as Windows keeps them.
+  const auto& subkeys = reached.key->subkeys;
+  if (index >= subkeys.size()) return static_cast<LONG>(kErrorNoMoreItems);
+  const RegKey& subkey = *std::next(subkeys.begin(), index)->second;
+  const std::u16string wide = VnUtils::Utf8ToUtf16(subkey.name);
+  if (wide.size() + 1 > *nameSize) return kErrorMoreData;
+  std::copy(wide.begin(), wide.end(), name);
+  name[wide.size()] = u'\0';
+  *nameSize = static_cast<DWORD>(wide.size());
+  if (lastWrite != nullptr) *lastWrite = FILETIME{0, 0};
+  return kErrorSuccess;
+}
+
+}  // namespace platform

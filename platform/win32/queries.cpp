@@ -1,0 +1,40 @@
+// Read-only questions the dry run asks: attributes, values by their byte
+// names, and subkeys.
+#include "platform/win32/wide.h"
+#include "platform/windows.h"
+
+namespace platform {
+
+using win32::Key;
+using win32::W;
+
+DWORD GetFileAttributesW(const char16_t* name) { return ::GetFileAttributesW(W(name)); }
+
+LONG RegQueryValueExA(HKEY key, const char* name, DWORD* reserved, DWORD* type, std::uint8_t* data,
+                      DWORD* size) {
+  ::DWORD t = 0;
+  ::DWORD s = size != nullptr ? *size : 0;
+  const LONG rc = ::RegQueryValueExA(Key(key), name, reinterpret_cast<LPDWORD>(reserved), &t, data,
+                                     size != nullptr ? &s : nullptr);
+  if (type != nullptr) *type = t;
+  if (size != nullptr) *size = s;
+  return rc;
+}
+
+LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD* reserved,
+                   char16_t* className, DWORD* classSize, FILETIME* lastWrite) {
+  ::DWORD n = nameSize != nullptr ? *nameSize : 0;
+  ::DWORD c = classSize != nullptr ? *classSize : 0;
+  ::FILETIME written{};
+  const LONG rc = ::RegEnumKeyExW(Key(key), index, W(name), &n, reinterpret_cast<LPDWORD>(reserved),
+                                  W(className), classSize != nullptr ? &c : nullptr, &written);
+  if (nameSize != nullptr) *nameSize = n;
+  if (classSize != nullptr) *classSize = c;
+  if (lastWrite != nullptr) {
+    lastWrite->dwLowDateTime = written.dwLowDateTime;
+    lastWrite->dwHighDateTime = written.dwHighDateTime;
+  }
+  return rc;
+}
+
+}  // namespace platform

@@ -1,0 +1,462 @@
+// The dry run against the in-memory Windows: it changes nothing (the call
+// log and the whole world before and after), and what it predicts is what
+// the worker then does, item by item.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "checker/plan.h"
+#include "platform/fake/fake_windows.h"
+#include "tests/json_reader.h"
+#include "tests/sandbox/sandbox.h"
+#include "uninstall/program.h"
+#include "base/install_line.h"
+#include "utils/installed_files.h"
+#include "base/text.h"
+#include "utils/utils.h"
+
+namespace VnCheck {
+namespace {
+
+namespace fake = platform::fake;
+using fake::Op;
+using vorn_test::Sandbox;
+
+constexpr std::string_view kHklmKey = "Software\\VornPlanMachine";
+
+std::string Upper(std::string_view text) {
+  std::string out;
+  for (char c : text) out.push_back(VnUtils::AsciiUpper(c));
+  return out;
+}
+
+// The registry below a key, one line per key and value, for comparing.
+void DumpKey(const fake::RegKey& key, const std::string& path, std::string& out) {
+  out += path + "\n";
+  for (const auto& [name, value] : key.values) {
+    out += path + " = " + VnUtils::Utf16ToUtf8(value.name) + ":" + std::to_string(value.type) +
+           ":" + std::string(value.data.begin(), value.data.end()) + "\n";
+  }
+  for (const auto& [name, sub] : key.subkeys) DumpKey(*sub, path + "\\" + sub->name, out);
+}
+
+std::string Registry() {
+  std::string out;
+  DumpKey(*fake::FindKey(platform::kHkeyLocalMachine, ""), "HKLM", out);
+  DumpKey(*fake::FindKey(platform::kHkeyCurrentUser, ""), "HKCU", out);
+  return out;
+}
+
+// Removes a key with its subkeys, as an elevated program can.
+void DeleteKeyTree(platform::HKEY root, std::string_view subKey) {
+  const auto cut = subKey.rfind('\\');
+  const std::string_view parent = cut == std::string_view::npos ? "" : subKey.substr(0, cut);
+  const std::string_view leaf = cut == std::string_view::npos ? subKey : subKey.substr(cut + 1);
+  if (fake::RegKey* key = fake::FindKey(root, parent)) key->subkeys.erase(Upper(leaf));
+}
+
+// The Path entries of a stored value, by ASCII case.
+bool PathHolds(const std::optional<vorn_test::RegistryValue>& value, std::string_view entry) {
+  if (!value) return false;
+  std::u16string units;
+  for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
+    units.push_back(static_cast<char16_t>(value->data[i] | (value->data[i + 1] << 8)));
+  }
+  while (!units.empty() && units.back() == 0) units.pop_back();
+  const std::string text = VnUtils::Utf16ToUtf8(units);
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find(';', start);
+    if (end == std::string::npos) end = text.size();
+    if (VnUtils::EqualsIgnoreAsciiCase(std::string_view(text).substr(start, end - start), entry)) {
+      return true;
+    }
+    if (end == text.size()) return false;
+    start = end + 1;
+  }
+}
+
+// Members are public: the table's steps arrange each case through them.
+class PlanFakeTest : public ::testing::Test {
+ public:
+  void SetUp() override { Fresh(); }
+
+  void Fresh() {
+    box_.reset();
+    box_.emplace();
+    app_ = box_->Path("App");
+  }
+
+  // A sample installation: programs, nested folders, a user's file in a
+  // listed folder and another in an unlisted one, a configuration file, a
+  // key, a user Path entry and variables.
+  void LayOut() {
+    for (const char* file :
+         {"bin\\VornUninstall.exe", "bin\\VornInstallElevated.exe", "bin\\vorn.exe",
+          "lib\\core.dll", "lib\\plugins\\a.dll", "share\\doc\\readme.txt"}) {
+      box_->MakeFile(app_ + "\\" + file, "installed");
+    }
+    box_->MakeFile(app_ + "\\lib\\mine.txt", "the user's own");
+    box_->MakeFile(app_ + "\\notes\\todo.txt", "the user's own");
+    box_->MakeFile(app_ + "\\settings.toml", "theme = 1");
+    box_->MakeKey(platform::kHkeyCurrentUser, "Software\\VornPlan\\Tools");
+    box_->SetString(platform::kHkeyCurrentUser, "Environment", "Path",
+                    "C:\\Other;" + app_ + "\\bin;C:\\Tail", platform::kRegExpandSz);
+    box_->SetString(platform::kHkeyCurrentUser, "Environment", "VORN_PLAN_HOME", app_);
+    box_->SetString(platform::kHkeyCurrentUser, "Environment", "VORN_PLAN_USER", "x");
+  }
+
+  std::string SampleList() const {
+    return "bin\\\r\nbin\\vorn.exe\r\nbin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\n"
+           "lib\\\r\nlib\\plugins\\\r\nlib\\core.dll\r\nlib\\plugins\\a.dll\r\n"
+           "share\\\r\nshare\\doc\\\r\nshare\\doc\\readme.txt\r\n"
+           "__user/USERENV:VORN_PLAN_USER\r\nHKCU:Software\\VornPlan\\Tools\r\n"
+           "USERPATH:" +
+           app_ + "\\bin\r\nUSERENV:VORN_PLAN_HOME\r\n";
+  }
+
+  void WriteList(const std::string& text) { box_->MakeFile(app_ + "\\install.lst", text); }
+
+  // What a standard user may not do: change HKLM. The companion lifts it.
+  static void StandardUser(bool standard) {
+    if (auto* env = fake::FindKey(platform::kHkeyLocalMachine, vorn_test::kMachineEnvironmentKey)) {
+      env->denyWrite = standard;
+    }
+    if (auto* key = fake::FindKey(platform::kHkeyLocalMachine, kHklmKey)) {
+      key->denyDelete = standard;
+    }
+  }
+
+  // The worker on the installation, with a companion that finishes as the
+  // stand-in does: listed keys with their subkeys, then the final uninstall.
+  int RunUninstall() {
+    const std::string staged = "C:\\Users\\user\\AppData\\Local\\Temp\\Vorn1A";
+    box_->MakeFile(staged + "\\VornUninstall.exe");
+    box_->MakeFile(staged + "\\VornInstallElevated.exe");
+    fake::SetLaunchHandler([](const fake::ProcessLaunch& launch) -> platform::DWORD {
+      if (launch.file.find("VornInstallElevated") == std::string::npos) return 0;
+      const std::string parameters = launch.parameters.value_or("");
+      const auto open = parameters.find('"');
+      const std::string folder = parameters.substr(open + 1, parameters.rfind('"') - open - 1);
+      StandardUser(false);
+      VnUtils::InstalledFiles list;
+      if (list.Load(folder + "\\install.lst")) {
+        for (const std::string& text : list.lines) {
+          const auto line = VnUtils::ParseInstallLine(text);
+          if (line.rest.empty()) continue;
+          if (line.kind == VnUtils::LineKind::MachineKey) {
+            DeleteKeyTree(platform::kHkeyLocalMachine, line.rest);
+          } else if (line.kind == VnUtils::LineKind::UserKey) {
+            DeleteKeyTree(platform::kHkeyCurrentUser, line.rest);
+          }
+        }
+      }
+      const bool done = VnUtils::Utils::Uninstall(folder).has_value();
+      StandardUser(true);
+      return done ? 0 : 2;
+    });
+    StandardUser(true);
+    const int code = VnUninstall::RunWorker(app_, staged + "\\VornUninstall.exe",
+                                            staged + "\\VornInstallElevated.exe");
+    StandardUser(false);
+    return code;
+  }
+
+  bool Present(const PlanItem& item) const {
+    if (item.kind == "file" || item.kind == "folder" || item.kind == "installation-folder") {
+      return box_->Exists(item.item);
+    }
+    if (item.kind == "key") {
+      const bool machine = item.item.starts_with("HKEY_LOCAL_MACHINE\\");
+      const std::string sub = item.item.substr(item.item.find('\\') + 1);
+      return box_->KeyExists(machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser,
+                             sub);
+    }
+    const bool machine = item.scope == "machine";
+    const auto root = machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser;
+    const std::string_view key =
+        machine ? vorn_test::kMachineEnvironmentKey : vorn_test::kUserEnvironmentKey;
+    if (item.kind == "path-entry") return PathHolds(box_->GetValue(root, key, "Path"), item.item);
+    return box_->GetValue(root, key, item.item).has_value();
+  }
+
+  std::optional<Sandbox> box_;
+  std::string app_;
+};
+
+TEST_F(PlanFakeTest, AFullPlanChangesNothing) {
+  LayOut();
+  // A key with a subkey and an HKLM key: the plan goes through the hand-over
+  // to the companion too.
+  box_->MakeKey(platform::kHkeyCurrentUser, "Software\\VornPlan\\Tools\\Sub");
+  box_->MakeKey(platform::kHkeyLocalMachine, kHklmKey);
+  box_->MakeFile(app_ + "\\bin\\readonly.dat", "x", platform::kFileAttributeReadonly);
+  WriteList("bin\\readonly.dat\r\n" + SampleList() +
+            "PATH:C:\\Vorn\r\nHKLM:" + std::string(kHklmKey) + "\r\nbin\\ghost\\\r\n");
+  const auto tree = box_->ListTree();
+  std::vector<std::string> contents;
+  for (const auto& path : tree) contents.push_back(box_->ReadFile(box_->Path(path)).value_or("/"));
+  const std::string registry = Registry();
+  fake::ClearCalls();
+
+  const Plan plan = MakePlan(app_);
+  const std::string json = FormatPlanJson(plan);
+  const std::string text = FormatPlanText(plan);
+  EXPECT_FALSE(plan.steps.empty());
+  EXPECT_TRUE(plan.handOverLine.has_value());
+
+  const std::set<Op> changing = {Op::CopyFileW,           Op::DeleteFileW,
+                                 Op::SetFileAttributesW,  Op::RemoveDirectoryW,
+                                 Op::CreateDirectoryW,    Op::RegSetValueExW,
+                                 Op::RegDeleteValueA,     Op::RegDeleteKeyA,
+                                 Op::CreateProcessW,      Op::ShellExecuteExW,
+                                 Op::SendMessageTimeoutW, Op::MessageBoxA,
+                                 Op::MessageBoxW,         Op::Sleep};
+  std::size_t changingCalls = 0;
+  for (const fake::Call& call : fake::Calls()) {
+    if (changing.count(call.op) != 0) {
+      ++changingCalls;
+      ADD_FAILURE() << "changing call " << fake::OpName(call.op) << " " << call.detail;
+    }
+    // The one file opened is the list, opened to read.
+    if (call.op == Op::CreateFileW) {
+      EXPECT_EQ(call.detail, app_ + "\\install.lst");
+    }
+  }
+  EXPECT_EQ(fake::OpenHandleCount(), 0u);
+  EXPECT_EQ(box_->ListTree(), tree);
+  std::vector<std::string> after;
+  for (const auto& path : tree) after.push_back(box_->ReadFile(box_->Path(path)).value_or("/"));
+  EXPECT_EQ(after, contents);
+  EXPECT_EQ(Registry(), registry);
+  std::cout << "plan calls: " << fake::Calls().size() << ", changing calls: " << changingCalls
+            << "\n";
+
+  // Keys opened for writing are refused; a plan that needed such access
+  // would read differently.
+  for (const char* key :
+       {"Environment", "Software\\VornPlan\\Tools", "Software\\VornPlan\\Tools\\Sub"}) {
+    fake::FindKey(platform::kHkeyCurrentUser, key)->denyWrite = true;
+  }
+  fake::FindKey(platform::kHkeyLocalMachine, kHklmKey)->denyWrite = true;
+  fake::FindKey(platform::kHkeyLocalMachine, vorn_test::kMachineEnvironmentKey)->denyWrite = true;
+  EXPECT_EQ(FormatPlanJson(MakePlan(app_)), json);
+  EXPECT_TRUE(vorn_test::ParseJson(json).has_value()) << json;
+  EXPECT_NE(text.find("this plan changed nothing"), std::string::npos);
+}
+
+TEST_F(PlanFakeTest, AgreesWithTheWorker) {
+  struct Case {
+    const char* label;
+    std::function<void(PlanFakeTest&)> arrange;  // after LayOut
+    std::function<std::string(const PlanFakeTest&)> list;
+    int exitCode;  // of the worker
+  };
+  const Case kCases[] = {
+      {.label = "a user's file keeps its folder and the installation folder",
+       .arrange = [](PlanFakeTest&) {},
+       .list = [](const PlanFakeTest& t) { return t.SampleList(); },
+       .exitCode = 0},
+      {.label = "only configuration left: the folder goes whole",
+       .arrange =
+           [](PlanFakeTest& t) {
+             for (const char* mine : {"\\lib\\mine.txt", "\\notes\\todo.txt"}) {
+               EXPECT_TRUE(platform::DeleteFileW(VnUtils::Utf8ToUtf16(t.app_ + mine).c_str()));
+             }
+           },
+       .list = [](const PlanFakeTest& t) { return t.SampleList(); },
+       .exitCode = 0},
+      {.label = "a key with a subkey hands over; a user entry before it stays",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeKey(platform::kHkeyCurrentUser, "Software\\VornPlan\\Tools\\Sub");
+             t.box_->MakeFile(t.app_ + "\\user\\profile.dat");
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return "__user/user\\profile.dat\r\n__user/user\\\r\n" + t.SampleList();
+           },
+       .exitCode = 0},
+      {.label = "a folder listed after its contents goes in the final pass",
+       .arrange = [](PlanFakeTest& t) { t.box_->MakeFile(t.app_ + "\\extra\\x.dll"); },
+       .list = [](const PlanFakeTest& t) { return t.SampleList() + "extra\\x.dll\r\nextra\\\r\n"; },
+       .exitCode = 0},
+      {.label = "a read-only file stops the uninstall",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeFile(t.app_ + "\\bin\\locked.dat", "x", platform::kFileAttributeReadonly);
+           },
+       .list = [](const PlanFakeTest& t) { return "bin\\locked.dat\r\n" + t.SampleList(); },
+       .exitCode = 2},
+      {.label = "one Path entry stored twice, listed twice",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->SetString(platform::kHkeyCurrentUser, "Environment", "Path",
+                               t.app_ + "\\bin;C:\\Other;" + t.app_ + "\\BIN;" + t.app_ + "\\bin");
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return t.SampleList() + "USERPATH:" + t.app_ + "\\bin\r\n";
+           },
+       .exitCode = 0},
+      {.label = "the list names itself: no closing steps",
+       .arrange = [](PlanFakeTest& t) { t.box_->MakeDir(t.app_ + "\\empty\\deeper"); },
+       .list = [](const PlanFakeTest& t) { return "install.lst\r\n" + t.SampleList(); },
+       .exitCode = 0},
+      {.label = "an HKLM key hands over",
+       .arrange = [](PlanFakeTest& t) { t.box_->MakeKey(platform::kHkeyLocalMachine, kHklmKey); },
+       .list =
+           [](const PlanFakeTest& t) {
+             return t.SampleList() + "HKLM:" + std::string(kHklmKey) + "\r\n";
+           },
+       .exitCode = 0},
+      {.label = "a machine Path entry with nothing handing over fails",
+       .arrange = [](PlanFakeTest&) {},
+       .list = [](const PlanFakeTest& t) { return t.SampleList() + "PATH:C:\\Windows\r\n"; },
+       .exitCode = 2},
+      {.label = "no list: only the configuration-file test",
+       .arrange =
+           [](PlanFakeTest& t) {
+             for (const auto& path : t.box_->ListTree()) {
+               if (path.starts_with("App\\") && !path.ends_with("\\") && !path.ends_with(".toml")) {
+                 platform::DeleteFileW(VnUtils::Utf8ToUtf16(t.box_->Path(path)).c_str());
+               }
+             }
+           },
+       .list = [](const PlanFakeTest&) { return std::string(); },
+       .exitCode = 0},
+  };
+  std::size_t compared = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    LayOut();
+    c.arrange(*this);
+    const std::string list = c.list(*this);
+    if (!list.empty()) WriteList(list);
+
+    StandardUser(true);
+    const Plan plan = MakePlan(app_);
+    StandardUser(false);
+    ASSERT_FALSE(plan.items.empty());
+    const int code = RunUninstall();
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(plan.ExitCode() == 0, code == 0) << FormatPlanText(plan);
+    for (const PlanItem& item : plan.items) {
+      EXPECT_EQ(Present(item), item.present) << item.kind << " " << item.item << "\n"
+                                             << FormatPlanText(plan);
+      ++compared;
+    }
+  }
+  std::cout << "plan against the worker: " << compared << " items compared\n";
+}
+
+// The uninstaller's safety rules, as the plan tells them: some are newer
+// than the worker on this branch, so they are checked on the plan alone.
+TEST_F(PlanFakeTest, FollowsTheSafetyRules) {
+  struct Case {
+    const char* label;
+    std::function<void(PlanFakeTest&)> arrange;
+    std::string folder;  // relative to the sandbox; empty: the installation
+    std::string list;
+    std::function<void(const Plan&, PlanFakeTest&)> expect;
+  };
+  const auto stepOf = [](const Plan& plan, std::size_t line) -> const PlanStep* {
+    for (const PlanStep& step : plan.steps) {
+      if (step.line == line) return &step;
+    }
+    return nullptr;
+  };
+  const Case kCases[] = {
+      {.label = "a root: the lines and the list, nothing more",
+       .arrange = [](PlanFakeTest& t) { t.box_->MakeDir("C:\\emptied\\deeper"); },
+       .folder = "C:\\",
+       .list = "sandbox\\App\\bin\\vorn.exe\r\n",
+       .expect =
+           [](const Plan& plan, PlanFakeTest&) {
+             EXPECT_EQ(plan.folder, Plan::Folder::Root);
+             EXPECT_TRUE(plan.closing);
+             EXPECT_TRUE(plan.pruned.empty());
+             EXPECT_EQ(plan.folderFate, Plan::FolderFate::Untouched);
+             ASSERT_EQ(plan.steps.size(), 1u);
+             EXPECT_EQ(plan.steps[0].outcome, Outcome::Removes);
+           }},
+      {.label = "no full path: nothing is touched",
+       .arrange = [](PlanFakeTest&) {},
+       .folder = "sandbox\\App",
+       .list = "bin\\vorn.exe\r\n",
+       .expect =
+           [](const Plan& plan, PlanFakeTest&) {
+             EXPECT_EQ(plan.folder, Plan::Folder::NotFull);
+             EXPECT_TRUE(plan.steps.empty());
+             EXPECT_TRUE(plan.items.empty());
+             EXPECT_EQ(plan.ExitCode(), 1);
+           }},
+      {.label = "a line holding a NUL names nothing",
+       .arrange = [](PlanFakeTest&) {},
+       .list = std::string("bin\\vorn.exe\r\nbin\\vorn.exe") + '\0' + ".bak\r\n",
+       .expect =
+           [&](const Plan& plan, PlanFakeTest&) {
+             const PlanStep* step = stepOf(plan, 2);
+             ASSERT_NE(step, nullptr);
+             EXPECT_EQ(step->outcome, Outcome::Skipped);
+             ASSERT_NE(stepOf(plan, 1), nullptr);
+             EXPECT_EQ(stepOf(plan, 1)->outcome, Outcome::Removes);
+           }},
+      {.label = "a folder link: the link goes, never its target",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeFile(t.box_->Path("Target\\data.bin"), "not ours");
+             ASSERT_TRUE(t.box_->MakeDirLink(t.app_ + "\\data", t.box_->Path("Target")));
+             ASSERT_TRUE(t.box_->MakeDirLink(t.app_ + "\\lib\\mylink", t.box_->Path("Target")));
+           },
+       .list = "data\\\r\n",
+       .expect =
+           [&](const Plan& plan, PlanFakeTest& t) {
+             ASSERT_NE(stepOf(plan, 1), nullptr);
+             EXPECT_EQ(stepOf(plan, 1)->outcome, Outcome::Removes);
+             ASSERT_EQ(plan.pruned.size(), 1u);
+             EXPECT_NE(plan.pruned[0].find("mylink"), std::string::npos);
+             // The installation folder stays for the user's files; the
+             // target is never looked into for the decision.
+             EXPECT_EQ(plan.folderFate, Plan::FolderFate::Kept);
+             EXPECT_EQ(plan.folderReason.find("Target"), std::string::npos) << plan.folderReason;
+             EXPECT_TRUE(t.box_->Exists(t.box_->Path("Target\\data.bin")));
+           }},
+      {.label = "a missing variable is a change: the broadcast goes",
+       .arrange = [](PlanFakeTest&) {},
+       .list = "USERENV:VORN_PLAN_NEVER_SET\r\n",
+       .expect = [](const Plan& plan, PlanFakeTest&) { EXPECT_TRUE(plan.broadcast.has_value()); }},
+      {.label = "a Path entry taken out in the first pass: the broadcast goes",
+       .arrange = [](PlanFakeTest&) {},
+       .list = "USERPATH:C:\\Tail\r\n",
+       .expect = [](const Plan& plan, PlanFakeTest&) { EXPECT_TRUE(plan.broadcast.has_value()); }},
+      {.label = "nothing in the environment changed: no broadcast",
+       .arrange = [](PlanFakeTest&) {},
+       .list = "USERPATH:C:\\Nowhere\r\nbin\\vorn.exe\r\n",
+       .expect =
+           [](const Plan& plan, PlanFakeTest&) {
+             EXPECT_TRUE(plan.closing);
+             EXPECT_FALSE(plan.broadcast.has_value());
+           }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    LayOut();
+    c.arrange(*this);
+    const std::string folder = c.folder.empty() ? app_ : c.folder;
+    box_->MakeFile((c.folder.empty() ? app_ : "C:") + "\\install.lst", c.list);
+    const std::string first = FormatPlanText(MakePlan(folder));
+    const Plan plan = MakePlan(folder);
+    c.expect(plan, *this);
+    EXPECT_EQ(FormatPlanText(plan), first);  // the first plan changed nothing the second sees
+  }
+}
+
+}  // namespace
+}  // namespace VnCheck

@@ -1,0 +1,173 @@
+// vorn-list-check's command line on real files of this world: exit codes for
+// a build step, what goes to which stream, and what a bad call is told.
+#include "checker/command.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/json_reader.h"
+#include "tests/sandbox/sandbox.h"
+
+namespace VnCheck {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<int> folders{0};
+
+class ListCheckCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("vorn-list-check-" + std::to_string(folders++) + "-" +
+            std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return Utf8(path);
+  }
+
+  static std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    return RunListCheck(args, out_, err_);
+  }
+
+  fs::path dir_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+const std::string kPrograms = "bin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\n";
+
+TEST_F(ListCheckCommandTest, ExitCodesOfACheck) {
+  struct Case {
+    const char* label;
+    std::string list;
+    std::vector<std::string> options;
+    int exitCode;
+    const char* summary;
+  };
+  const Case kCases[] = {
+      {.label = "clean", .list = kPrograms, .exitCode = 0, .summary = "0 errors, 0 warnings"},
+      {.label = "notes only",
+       .list = kPrograms + "HKLM:Software\\Vorn\\Tools\r\n",
+       .exitCode = 0,
+       .summary = "0 errors, 0 warnings, 1 note"},
+      {.label = "a warning",
+       .list = kPrograms + "C:\\Shared\\x.dll\r\n",
+       .exitCode = 1,
+       .summary = "0 errors, 1 warning"},
+      {.label = "an error",
+       .list = kPrograms + "hkcu:Software\\Vorn\r\n",
+       .exitCode = 2,
+       .summary = "1 error"},
+      {.label = "resolved against another folder",
+       .list = kPrograms + "C:\\Vorn\\x.dll\r\n",
+       .options = {"--install-dir", "C:\\Vorn"},
+       .exitCode = 0,
+       .summary = "0 errors, 0 warnings"},
+      {.label = "the same with its value joined",
+       .list = kPrograms + "C:\\Vorn\\x.dll\r\n",
+       .options = {"--install-dir=C:\\Vorn"},
+       .exitCode = 0,
+       .summary = "0 errors, 0 warnings"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> args = c.options;
+    args.push_back(Write("install.lst", c.list));
+    EXPECT_EQ(Run(args), c.exitCode) << out_.str() << err_.str();
+    EXPECT_NE(out_.str().find(c.summary), std::string::npos) << out_.str();
+    EXPECT_EQ(err_.str(), "");
+
+    args.insert(args.begin(), "--json");
+    EXPECT_EQ(Run(args), c.exitCode);
+    const auto json = vorn_test::ParseJson(out_.str());
+    ASSERT_TRUE(json.has_value()) << out_.str();
+    EXPECT_EQ(json->Get("summary")->Get("exitCode")->number, c.exitCode);
+  }
+}
+
+TEST_F(ListCheckCommandTest, AgainstATreeOnDisk) {
+  Write("stage/bin/VornUninstall.exe", "x");
+  Write("stage/bin/VornInstallElevated.exe", "x");
+  Write("stage/bin/forgotten.dll", "x");
+  const std::string list = Write("install.lst", kPrograms);
+  EXPECT_EQ(Run({"--against", Utf8(dir_ / "stage"), list}), 1);
+  EXPECT_NE(out_.str().find("warning: bin\\forgotten.dll is in the tree but no line names it"),
+            std::string::npos)
+      << out_.str();
+}
+
+TEST_F(ListCheckCommandTest, WhatCannotBeChecked) {
+  const std::string list = Write("install.lst", kPrograms);
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    const char* complaint;
+  };
+  const Case kCases[] = {
+      {.label = "no list", .args = {}, .complaint = "no list given"},
+      {.label = "two lists", .args = {list, list}, .complaint = "one list at a time"},
+      {.label = "a missing list",
+       .args = {Utf8(dir_ / "missing.lst")},
+       .complaint = "no such file"},
+      {.label = "a folder", .args = {Utf8(dir_)}, .complaint = "is a folder, not a list"},
+      {.label = "an unknown option",
+       .args = {"--fast", list},
+       .complaint = "unknown option --fast"},
+      {.label = "an option without its value",
+       .args = {list, "--install-dir"},
+       .complaint = "--install-dir needs a value"},
+      {.label = "a relative installation folder",
+       .args = {"--install-dir", "Vorn", list},
+       .complaint = "needs a full path"},
+      {.label = "a tree that is not there",
+       .args = {"--against", Utf8(dir_ / "nothing"), list},
+       .complaint = "is no folder to compare with"},
+      {.label = "a plan with a list",
+       .args = {"--plan", Utf8(dir_), list},
+       .complaint = "--plan takes only the installation folder"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Run(c.args), 2);
+    EXPECT_NE(err_.str().find(c.complaint), std::string::npos) << err_.str();
+    EXPECT_EQ(out_.str(), "");
+  }
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_TRUE(out_.str().starts_with("usage: vorn-list-check")) << out_.str();
+}
+
+TEST_F(ListCheckCommandTest, PlanIsForWindowsOnly) {
+  const int code = Run({"--plan", Utf8(dir_)});
+  if (vorn_test::IsFakeWorld()) {
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(err_.str().find("--plan needs Windows"), std::string::npos) << err_.str();
+  } else {
+    // Nothing recorded and nothing left: the folder itself goes at the end.
+    EXPECT_EQ(code, 0) << out_.str();
+    EXPECT_NE(out_.str().find("install.lst: missing"), std::string::npos) << out_.str();
+  }
+}
+
+}  // namespace
+}  // namespace VnCheck
