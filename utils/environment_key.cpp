@@ -17,13 +17,13 @@ constexpr platform::DWORD kFirstReadSize = 4096;
 
 }  // namespace
 
-std::expected<platform::UniqueKeyHandle, Utils::Error> OpenEnvironmentKey(bool machine) {
+std::expected<platform::UniqueKeyHandle, Utils::Error> OpenEnvironmentKey(bool machine,
+                                                                          platform::REGSAM access) {
   platform::UniqueKeyHandle key;
   // Only the handle is trusted, not the return code: both null and
   // INVALID_HANDLE_VALUE mean there is nothing to work with.
   platform::RegOpenKeyExA(machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser,
-                          machine ? kMachineSubKey : kUserSubKey, 0,
-                          platform::kKeyQueryValue | platform::kKeySetValue, key.Receive());
+                          machine ? kMachineSubKey : kUserSubKey, 0, access, key.Receive());
   if (!key.IsValid()) return std::unexpected(Utils::Error::FailedToUpdateEnvironment());
   return key;
 }

@@ -12,10 +12,12 @@ namespace VnUtils {
 
 // The machine key (HKLM "SYSTEM\CurrentControlSet\Control\Session
 // Manager\Environment") when machine is set, else the user key (HKCU
-// "Environment"), opened to query and set values. The handle is owned and
-// closed by the result. FailedToUpdateEnvironment when no usable handle comes
-// back: the key is missing or the caller lacks the rights to write it.
-std::expected<platform::UniqueKeyHandle, Utils::Error> OpenEnvironmentKey(bool machine);
+// "Environment"), opened with access: to query and set values unless a
+// reader asks for less. The handle is owned and closed by the result.
+// FailedToUpdateEnvironment when no usable handle comes back: the key is
+// missing or the caller lacks the rights asked for.
+std::expected<platform::UniqueKeyHandle, Utils::Error> OpenEnvironmentKey(
+    bool machine, platform::REGSAM access = platform::kKeyQueryValue | platform::kKeySetValue);
 
 // The "Path" value of an environment key, as the PATH edit reads it.
 struct StoredPath {
