@@ -1,5 +1,7 @@
 # Compiler settings shared by every target of the project.
 
+set(VORN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 function(vorn_target_defaults target)
   if(MSVC)
     target_compile_options(${target} PRIVATE /W4 /WX /permissive-)
@@ -18,12 +20,34 @@ function(vorn_target_defaults target)
                                              -fno-sanitize-recover=all)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
+  vorn_small_windows_code(${target})
+endfunction()
+
+# The released executable is downloaded and copied to a temp folder on every
+# run: it is optimised for size (the pass waits on the file system, not on
+# the processor; tools/bench shows it), and each function and datum has a
+# section of its own so that the link can drop what nothing reaches.
+function(vorn_small_windows_code target)
+  if(WIN32 AND NOT MSVC)
+    target_compile_options(${target} PRIVATE
+      "$<$<CONFIG:Release,MinSizeRel>:-Os;-ffunction-sections;-fdata-sections>")
+  endif()
 endfunction()
 
 # The staged copy runs alone in a temp folder: no libstdc++, libgcc or
-# winpthread DLL may be needed, and no manifest is embedded.
+# winpthread DLL may be needed, and no manifest is embedded. A release build
+# drops the sections nothing reaches and ships without symbols or debug
+# information (the runtime libraries bring theirs).
 function(vorn_static_windows_executable target)
   if(WIN32 AND NOT MSVC)
-    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
+      "$<$<CONFIG:Release,MinSizeRel>:-s;-Wl,--gc-sections>")
+    # A GUI program has no standard error: the runtime's verbose terminate
+    # handler would print to nowhere, and its demangler and printf are a
+    # fifth of the file. Both handlers end in abort().
+    get_target_property(gui ${target} WIN32_EXECUTABLE)
+    if(gui)
+      target_sources(${target} PRIVATE ${VORN_CMAKE_DIR}/quiet_terminate.cpp)
+    endif()
   endif()
 endfunction()

@@ -23,10 +23,11 @@ constexpr DWORD kWait = 60000;
 
 std::atomic<int> counter{0};
 
-// The built program, from VORN_LIST_CHECK_EXE (a Unix path, reached through Z:).
+// The built program, from VORN_LIST_CHECK_EXE, else where the build put it
+// (a Unix path, reached through Z:).
 std::wstring ListCheckPath() {
   const char* unix = std::getenv("VORN_LIST_CHECK_EXE");
-  if (unix == nullptr || *unix == 0) return {};
+  if (unix == nullptr || *unix == 0) unix = VORN_LIST_CHECK_BUILT;
   std::wstring path = L"Z:" + Wide(unix);
   std::replace(path.begin(), path.end(), L'/', L'\\');
   return path;

@@ -364,8 +364,25 @@ bool RunUnix(std::wstring command) {
   return true;
 }
 
-bool Screenshot(const std::string& unixPngPath) {
-  if (!RunUnix(L"/usr/bin/import -window root \"" + Wide(unixPngPath) + L"\"")) return false;
+bool Screenshot(const std::string& unixPngPath, HWND window) {
+  // Without a window manager the screen's coordinates are Windows' own, and
+  // Wine shows a window's client area alone: caption and frame are left to
+  // the manager there is not.
+  std::wstring crop;
+  RECT area{};
+  POINT origin{};
+  if (window != nullptr && ::GetClientRect(window, &area) && ::ClientToScreen(window, &origin)) {
+    ::OffsetRect(&area, origin.x, origin.y);
+    constexpr LONG kMargin = 8;
+    const LONG left = std::max(area.left - kMargin, 0L);
+    const LONG top = std::max(area.top - kMargin, 0L);
+    crop = L" -crop " + std::to_wstring(area.right + kMargin - left) + L"x" +
+           std::to_wstring(area.bottom + kMargin - top) + L"+" + std::to_wstring(left) + L"+" +
+           std::to_wstring(top) + L" +repage";
+  }
+  if (!RunUnix(L"/usr/bin/import -window root" + crop + L" \"" + Wide(unixPngPath) + L"\"")) {
+    return false;
+  }
   // The Unix program's handle does not tell when it ends: wait for the file.
   std::wstring windowsPath = L"Z:" + Wide(unixPngPath);
   std::replace(windowsPath.begin(), windowsPath.end(), L'/', L'\\');

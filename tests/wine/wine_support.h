@@ -115,7 +115,9 @@ std::optional<std::string> UnixPath(const std::wstring& path);
 // handle to wait on, so callers wait for what the program does.
 bool RunUnix(std::wstring command);
 
-// Saves the screen as a PNG through the Unix side (demo only); false if it cannot.
-bool Screenshot(const std::string& unixPngPath);
+// Saves the screen as a PNG through the Unix side (demo only); false if it
+// cannot. Given a window, only the part of the screen it covers, with a
+// margin of 8 pixels, as the pictures in docs/.
+bool Screenshot(const std::string& unixPngPath, HWND window = nullptr);
 
 }  // namespace vorn_test

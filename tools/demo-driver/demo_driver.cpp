@@ -44,7 +44,7 @@ std::optional<Box> Answer(const char* caption, int button, const std::string& sh
     for (char& c : const_cast<std::string&>(png)) {
       if (c == ' ' || c == '?') c = '_';
     }
-    if (Screenshot(png)) Say("    screenshot: " + png);
+    if (Screenshot(png, box->window)) Say("    screenshot: " + png);
   }
   Press(*box, button);
   return box;
