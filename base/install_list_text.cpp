@@ -140,8 +140,10 @@ void InstallListText::Pass(std::string_view bytes) {
   DecodeUnits(complete);
 }
 
-// Decodes the first count units. Lone surrogates are rare: the units between
-// them go through the shared conversion in one piece each.
+// Decodes the first count units. A lone surrogate is kept as the shared
+// conversion keeps it (its own three bytes: the line may name a file whose
+// name holds one) and its place is marked for the checker. They are rare:
+// the units between them go through in one piece each.
 void InstallListText::DecodeUnits(std::size_t count) {
   const std::u16string_view units(units_.data(), count);
   std::size_t start = 0;
@@ -153,7 +155,8 @@ void InstallListText::DecodeUnits(std::size_t count) {
       continue;
     }
     text_.append(Utf16ToUtf8(units.substr(start, i - start)));
-    AppendBadUnit();
+    badAt_.push_back(dropped_ + text_.size());
+    text_.append(Utf16ToUtf8(units.substr(i, 1)));
     start = i + 1;
   }
   text_.append(Utf16ToUtf8(units.substr(start)));

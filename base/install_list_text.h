@@ -33,7 +33,7 @@ struct ListLine {
   // UTF-8 without its line end. Valid until the next Feed() or Finish().
   std::string_view text;
   bool bytesAsRead = true;  // no UTF-16 decoding: text is the file's bytes
-  bool badUtf16 = false;    // UTF-16 that did not decode (now U+FFFD in text)
+  bool badUtf16 = false;    // a lone surrogate (kept) or an odd last byte (U+FFFD)
 
   // The line's bytes in the file were not valid in its encoding: not UTF-8
   // (no mark, or the UTF-8 mark), or not UTF-16 (a lone surrogate, the odd
@@ -77,7 +77,7 @@ class InstallListText {
   std::uint8_t low_ = 0;
   bool oddByte_ = false;
   bool oddUtf16Length_ = false;
-  std::deque<std::uint64_t> badAt_;  // where bad UTF-16 became U+FFFD, in decoded offsets
+  std::deque<std::uint64_t> badAt_;  // where bad UTF-16 stands, in decoded offsets
 };
 
 // The length of the well-formed UTF-8 sequence that starts text[at] (1 to 4),
