@@ -23,8 +23,8 @@ function(vorn_target_defaults target)
   vorn_small_windows_code(${target})
 endfunction()
 
-# The released executable is downloaded and copied to a temp folder on every
-# run: it is optimised for size (the pass waits on the file system, not on
+# The released executable is copied to a temp folder on every run and read
+# from disk: it is optimised for size (the pass waits on the file system, not on
 # the processor; tools/bench shows it), and each function and datum has a
 # section of its own so that the link can drop what nothing reaches.
 function(vorn_small_windows_code target)
