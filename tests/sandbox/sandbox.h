@@ -108,4 +108,7 @@ class ScopedValueRestore {
 // UTF-16 bytes of utf8 with one terminating NUL, as REG_SZ data.
 std::vector<std::uint8_t> RegString(std::string_view utf8);
 
+// An install list in UTF-16 LE: its mark, then text's units.
+std::string Utf16LeList(std::u16string_view text);
+
 }  // namespace vorn_test

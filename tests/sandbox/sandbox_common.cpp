@@ -1,6 +1,6 @@
 // The parts of the sandbox that are the same in both worlds.
-#include "tests/sandbox/sandbox.h"
 #include "base/text.h"
+#include "tests/sandbox/sandbox.h"
 
 namespace vorn_test {
 
@@ -30,6 +30,11 @@ bool Sandbox::DirExists(std::string_view path) const {
 void Sandbox::SetString(platform::HKEY root, std::string_view subKey, std::string_view name,
                         std::string_view utf8, platform::DWORD type) {
   SetValue(root, subKey, name, type, RegString(utf8));
+}
+
+std::string Utf16LeList(std::u16string_view text) {
+  const std::vector<std::uint8_t> units = VnUtils::Utf16LeBytes(text, false);
+  return "\xFF\xFE" + std::string(units.begin(), units.end());
 }
 
 std::vector<std::uint8_t> RegString(std::string_view utf8) {

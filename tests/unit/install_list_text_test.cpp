@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/sandbox/sandbox.h"
+
 #include <string>
 #include <vector>
 
@@ -51,15 +53,6 @@ Read ReadInPieces(std::string_view bytes, const std::vector<std::size_t>& cuts) 
   return out;
 }
 
-std::string Utf16Le(std::u16string_view text) {
-  std::string out = "\xFF\xFE";
-  for (char16_t unit : text) {
-    out.push_back(static_cast<char>(unit & 0xFF));
-    out.push_back(static_cast<char>(unit >> 8));
-  }
-  return out;
-}
-
 const std::string kFffd = "\xEF\xBF\xBD";
 
 TEST(InstallListTextTest, LinesNumbersAndEncodingFacts) {
@@ -97,13 +90,13 @@ TEST(InstallListTextTest, LinesNumbersAndEncodingFacts) {
                   "a",
                   true}}},
       {.label = "UTF-16 LE",
-       .bytes = Utf16Le(u"a\u00C4\r\n\U0001D11E"),
+       .bytes = vorn_test::Utf16LeList(u"a\u00C4\r\n\U0001D11E"),
        .lines = {{1, "a\xC3\x84", false}, {2, "\xF0\x9D\x84\x9E", false}},
        .mark = ListMark::Utf16Le},
       // Kept as its own three bytes, as the shared conversion keeps it.
       {.label = "lone surrogate marks its own line only",
-       .bytes = Utf16Le(u"a\nb\xDC00"
-                        u"c\nd"),
+       .bytes = vorn_test::Utf16LeList(u"a\nb\xDC00"
+                                       u"c\nd"),
        .lines = {{1, "a", false},
                  {2,
                   "b\xED\xB0\x80"
@@ -112,20 +105,20 @@ TEST(InstallListTextTest, LinesNumbersAndEncodingFacts) {
                  {3, "d", false}},
        .mark = ListMark::Utf16Le},
       {.label = "a real U+FFFD is well formed",
-       .bytes = Utf16Le(u"\uFFFD"),
+       .bytes = vorn_test::Utf16LeList(u"\uFFFD"),
        .lines = {{1, kFffd, false}},
        .mark = ListMark::Utf16Le},
       {.label = "high surrogate at the end",
-       .bytes = Utf16Le(u"a\n\xD800"),
+       .bytes = vorn_test::Utf16LeList(u"a\n\xD800"),
        .lines = {{1, "a", false}, {2, "\xED\xA0\x80", true}},
        .mark = ListMark::Utf16Le},
       {.label = "odd length",
-       .bytes = Utf16Le(u"a\nb") + "c",
+       .bytes = vorn_test::Utf16LeList(u"a\nb") + "c",
        .lines = {{1, "a", false}, {2, "b" + kFffd, true}},
        .mark = ListMark::Utf16Le,
        .odd = true},
       {.label = "odd length after a line end",
-       .bytes = Utf16Le(u"a\n") + "c",
+       .bytes = vorn_test::Utf16LeList(u"a\n") + "c",
        .lines = {{1, "a", false}, {2, kFffd, true}},
        .mark = ListMark::Utf16Le,
        .odd = true},

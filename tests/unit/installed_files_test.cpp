@@ -20,16 +20,6 @@ using vorn_test::Sandbox;
 const std::string kAUmlaut = "\xC3\x84";
 const std::string kClef = "\xF0\x9D\x84\x9E";
 
-// UTF-16 LE with its mark, for the ASCII, "Ä" and "𝄞" of the tests.
-std::string Utf16Le(std::u16string_view text) {
-  std::string out = "\xFF\xFE";
-  for (char16_t unit : text) {
-    out.push_back(static_cast<char>(unit & 0xFF));
-    out.push_back(static_cast<char>(unit >> 8));
-  }
-  return out;
-}
-
 // A first line that fills the first 4096-byte block up to its last byte,
 // where the CR of a CR LF sits; the LF opens the second block.
 std::string CrLfAtBlockEdge() {
@@ -43,7 +33,7 @@ std::string CrLfAtBlockEdge() {
 std::string SurrogatePairAtBlockEdge() {
   std::u16string text(2046, u'a');
   text += u"\U0001D11E\r\nz";
-  return Utf16Le(text);
+  return vorn_test::Utf16LeList(text);
 }
 
 class InstalledFilesTest : public ::testing::Test {
@@ -90,7 +80,7 @@ TEST_F(InstalledFilesTest, ContentsToLines) {
                 kAUmlaut + ".txt\r\n" + kClef,
        .lines = {"bin\\" + kAUmlaut + ".txt", kClef}},
       {.label = "UTF-16 LE gives the same lines as UTF-8",
-       .bytes = Utf16Le(u"bin\\\u00C4.txt\r\n\r\n\U0001D11E\nPATH:C:\\x"),
+       .bytes = vorn_test::Utf16LeList(u"bin\\\u00C4.txt\r\n\r\n\U0001D11E\nPATH:C:\\x"),
        .lines = {"bin\\" + kAUmlaut + ".txt", kClef, "PATH:C:\\x"}},
       {.label = "big-endian mark stays in the first line",
        .bytes = "\xFE\xFF"

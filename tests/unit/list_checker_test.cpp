@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/sandbox/sandbox.h"
+
 #include <sstream>
 #include <string>
 #include <utility>
@@ -32,15 +34,6 @@ struct Collect : FindingSink {
 
 // The two programs every list must name, so a case shows only its own findings.
 const std::string kPrograms = "bin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\n";
-
-std::string Utf16Le(std::u16string_view text) {
-  std::string out = "\xFF\xFE";
-  for (char16_t unit : text) {
-    out.push_back(static_cast<char>(unit & 0xFF));
-    out.push_back(static_cast<char>(unit >> 8));
-  }
-  return out;
-}
 
 Seen Check(std::string_view bytes, CheckOptions options = {}) {
   Collect sink;
@@ -193,15 +186,18 @@ TEST(ListCheckerTest, EncodingsOfTheWholeList) {
   };
   const Case kCases[] = {
       {.label = "UTF-16 LE, clean",
-       .bytes = Utf16Le(u"bin\\\r\nbin\\VornUninstall.exe\r\n"
-                        u"bin\\VornInstallElevated.exe"),
+       .bytes = vorn_test::Utf16LeList(u"bin\\\r\nbin\\VornUninstall.exe\r\n"
+                                       u"bin\\VornInstallElevated.exe"),
        .findings = {}},
       {.label = "UTF-16 with a lone surrogate",
-       .bytes = Utf16Le(u"bin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\nx\xD800"
-                        u".dll\r\n"),
+       .bytes = vorn_test::Utf16LeList(
+           u"bin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\nx\xD800"
+           u".dll\r\n"),
        .findings = {{3, "invalid-utf16"}}},
       {.label = "UTF-16 of odd length",
-       .bytes = Utf16Le(u"bin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\nx") + "y",
+       .bytes =
+           vorn_test::Utf16LeList(u"bin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\nx") +
+           "y",
        .findings = {{3, "odd-utf16-length"}}},
       {.label = "UTF-8 mark", .bytes = "\xEF\xBB\xBF" + kPrograms, .findings = {}},
       {.label = "nothing listed at all",
