@@ -2,8 +2,8 @@
 // byte names, and subkeys, with the codes Windows gives.
 #include <algorithm>
 
-#include "platform/fake/world.h"
 #include "base/text.h"
+#include "platform/fake/world.h"
 
 namespace platform::fake {
 
@@ -81,20 +81,7 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* ty
   const auto it = reached.key->values.find(Upper(VnUtils::Utf8ToUtf16(valueName)));
   if (it == reached.key->values.end()) return kErrorFileNotFound;
   if (type != nullptr) *type = it->second.type;
-  const std::vector<std::uint8_t> bytes = Narrowed(it->second);
-  const auto needed = static_cast<DWORD>(bytes.size());
-  if (data == nullptr) {
-    if (size != nullptr) *size = needed;
-    return kErrorSuccess;
-  }
-  if (size == nullptr) return kErrorInvalidParameter;
-  if (*size < needed) {
-    *size = needed;
-    return kErrorMoreData;
-  }
-  std::copy(bytes.begin(), bytes.end(), data);
-  *size = needed;
-  return kErrorSuccess;
+  return HandOutValue(Narrowed(it->second), data, size);
 }
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD* /*reserved*/,

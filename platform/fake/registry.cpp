@@ -150,19 +150,7 @@ LONG RegQueryValueExW(HKEY key, const char16_t* name, DWORD* /*reserved*/, DWORD
   if (it == ref.key->values.end()) return kErrorFileNotFound;
   const RegValue& value = it->second;
   if (type != nullptr) *type = value.type;
-  const auto needed = static_cast<DWORD>(value.data.size());
-  if (data == nullptr) {
-    if (size != nullptr) *size = needed;
-    return kErrorSuccess;
-  }
-  if (size == nullptr) return kErrorInvalidParameter;
-  if (*size < needed) {
-    *size = needed;
-    return kErrorMoreData;
-  }
-  std::copy(value.data.begin(), value.data.end(), data);
-  *size = needed;
-  return kErrorSuccess;
+  return HandOutValue(value.data, data, size);
 }
 
 LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD /*reserved*/, DWORD type,

@@ -164,6 +164,22 @@ std::optional<DWORD> Enter(Op op, std::string detail, std::optional<DWORD> buffe
   return injected;
 }
 
+LONG HandOutValue(const std::vector<std::uint8_t>& bytes, std::uint8_t* data, DWORD* size) {
+  const auto needed = static_cast<DWORD>(bytes.size());
+  if (data == nullptr) {
+    if (size != nullptr) *size = needed;
+    return kErrorSuccess;
+  }
+  if (size == nullptr) return kErrorInvalidParameter;
+  if (*size < needed) {
+    *size = needed;
+    return kErrorMoreData;
+  }
+  std::copy(bytes.begin(), bytes.end(), data);
+  *size = needed;
+  return kErrorSuccess;
+}
+
 HANDLE NewHandle(HandleEntry entry) {
   World& w = TheWorld();
   const std::uintptr_t value = w.nextHandle;

@@ -88,6 +88,10 @@ struct Lookup {
   bool isRoot = false;  // a drive root, which has no parent entry
 };
 
+// How RegQueryValueEx hands a value's bytes out: the size alone without a
+// buffer, ERROR_MORE_DATA with the size needed when the buffer is short.
+LONG HandOutValue(const std::vector<std::uint8_t>& bytes, std::uint8_t* data, DWORD* size);
+
 // Intermediate reparse folders are followed; the last component is followed
 // only with followLast.
 Lookup Resolve(std::u16string_view path, bool followLast = false);
