@@ -12,16 +12,13 @@
 #include <string>
 
 #include "platform/fake/fake_windows.h"
+#include "tools/benchmarks/heap_count.h"
 #include "utils/installed_files.h"
 
 namespace {
 
-// Live and peak bytes of the heap, counted by the replaced operator new.
-std::size_t liveBytes = 0;
-std::size_t peakBytes = 0;
-
-// Each block carries its size in front, kept at the strictest alignment.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
+using vorn_bench::liveBytes;
+using vorn_bench::peakBytes;
 
 // VmHWM (peak resident set) of this process in kB, 0 when unknown.
 long PeakResidentKb() {
@@ -55,24 +52,6 @@ std::string MakeList(int count) {
 }
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-  if (block == nullptr) throw std::bad_alloc();
-  *reinterpret_cast<std::size_t*>(block) = size;
-  liveBytes += size;
-  peakBytes = std::max(peakBytes, liveBytes);
-  return block + kHeader;
-}
-
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  auto* block = static_cast<unsigned char*>(p) - kHeader;
-  liveBytes -= *reinterpret_cast<std::size_t*>(block);
-  std::free(block);
-}
-
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 int main() {
   constexpr int kLines = 1'000'000;

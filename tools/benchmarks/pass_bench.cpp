@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/fake/fake_windows.h"
 #include "base/text.h"
+#include "platform/fake/fake_windows.h"
 #include "utils/utils.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/fake/fake_windows.h"
 #include "platform/windows.h"
 #include "utils/path_list.h"
-#include "base/text.h"
 #include "utils/utils.h"
 
 namespace {
