@@ -9,21 +9,6 @@ namespace VnUtils {
 
 namespace {
 
-struct Prefix {
-  std::string_view text;
-  LineKind kind;
-};
-
-// In the order they are tried: "USERPATH:" can never be taken for "PATH:"
-// since matching is at the very start.
-constexpr Prefix kPrefixes[] = {
-    {"PATH:", LineKind::MachinePath},    {"USERPATH:", LineKind::UserPath},
-    {"HKLM:", LineKind::MachineKey},     {"HKCU:", LineKind::UserKey},
-    {"ENV:", LineKind::MachineVariable}, {"USERENV:", LineKind::UserVariable},
-};
-
-constexpr std::string_view kUserPrefix = "__user/";
-
 bool HasDrive(std::string_view text) { return text.size() >= 2 && text[1] == ':'; }
 
 // Takes the last component off result, which is empty, a bare "X:", or ends
@@ -60,7 +45,7 @@ InstallLine ParseInstallLine(std::string_view line) {
     line.remove_prefix(kUserPrefix.size());
   }
   parsed.rest = line;
-  for (const Prefix& prefix : kPrefixes) {
+  for (const LinePrefix& prefix : kLinePrefixes) {
     if (line.starts_with(prefix.text)) {
       parsed.kind = prefix.kind;
       parsed.rest = line.substr(prefix.text.size());

@@ -22,6 +22,29 @@ struct InstallLine {
   std::string_view rest;  // after the prefixes; a view into the line
 };
 
+struct LinePrefix {
+  std::string_view text;
+  LineKind kind;
+};
+
+// In the order they are tried: "USERPATH:" can never be taken for "PATH:"
+// since matching is at the very start.
+inline constexpr LinePrefix kLinePrefixes[] = {
+    {"PATH:", LineKind::MachinePath},    {"USERPATH:", LineKind::UserPath},
+    {"HKLM:", LineKind::MachineKey},     {"HKCU:", LineKind::UserKey},
+    {"ENV:", LineKind::MachineVariable}, {"USERENV:", LineKind::UserVariable},
+};
+
+// A line that begins with it is handled only where user entries are.
+inline constexpr std::string_view kUserPrefix = "__user/";
+
+// The install list of an installation folder: the folder's text as it is,
+// then "\install.lst" (a folder ending in "\" gives a doubled one, which
+// Windows takes).
+inline std::string InstallListPath(std::string_view installDir) {
+  return std::string(installDir) + "\\install.lst";
+}
+
 // A line holding a NUL names no item, whatever its kind: Windows reads a name
 // only up to the NUL, which would name another item than the line does.
 inline bool NamesNoItem(std::string_view line) { return line.find('\0') != std::string_view::npos; }

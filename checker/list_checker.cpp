@@ -22,10 +22,7 @@ constexpr char kRegistryKey = '\x02';
 constexpr char kPathEntry = '\x03';
 constexpr char kVariable = '\x04';
 
-constexpr std::string_view kUserPrefix = "__user/";
-constexpr std::string_view kPrefixes[] = {
-    "PATH:", "USERPATH:", "HKLM:", "HKCU:", "ENV:", "USERENV:"};
-constexpr std::string_view kPrefixWords[] = {"PATH", "USERPATH", "HKLM", "HKCU", "ENV", "USERENV"};
+using VnUtils::kUserPrefix;
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view start) {
   return text.size() >= start.size() &&
@@ -82,7 +79,8 @@ std::optional<std::string> PrefixMistake(std::string_view rest) {
   while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) {
     trimmed.remove_prefix(1);
   }
-  for (std::string_view prefix : kPrefixes) {
+  for (const VnUtils::LinePrefix& known : VnUtils::kLinePrefixes) {
+    const std::string_view prefix = known.text;
     if (!StartsWithIgnoreCase(trimmed, prefix)) continue;
     if (trimmed.size() != rest.size()) {
       return "has blanks before \"" + std::string(prefix) +
@@ -100,7 +98,8 @@ std::optional<std::string> PrefixMistake(std::string_view rest) {
   const std::string_view word = rest.substr(0, wordEnd);
   const bool atEnd = wordEnd == rest.size();
   const char next = atEnd ? '\0' : rest[wordEnd];
-  for (std::string_view known : kPrefixWords) {
+  for (const VnUtils::LinePrefix& prefix : VnUtils::kLinePrefixes) {
+    const std::string_view known = prefix.text.substr(0, prefix.text.size() - 1);  // no ":"
     if (!VnUtils::EqualsIgnoreAsciiCase(word, known)) continue;
     const bool registry = known.starts_with("HK");
     if (atEnd || next == ' ' || next == '\t' || next == '=' ||
@@ -237,11 +236,7 @@ void ListChecker::FinishTree() {
   for (const TreeItem& item : tree_) {
     if (item.folder || item.listed) continue;
     if (VnUtils::EqualsIgnoreAsciiCase(item.path, "install.lst")) continue;  // deleted by the pass
-    const bool configuration =
-        item.path.size() >= 5 &&
-        VnUtils::EqualsIgnoreAsciiCase(std::string_view(item.path).substr(item.path.size() - 5),
-                                       ".toml");
-    if (configuration) {
+    if (VnUtils::IsConfigurationFile(item.path)) {
       whole.Add(Severity::Note, "configuration-not-listed",
                 item.path +
                     " (a configuration file) is not listed: it goes with the installation folder "

@@ -60,7 +60,9 @@ struct StepResult {
 class Simulation {
  public:
   Simulation(Plan& plan, std::vector<ListedLine> lines)
-      : plan_(plan), lines_(std::move(lines)), listPath_(plan.installDir + "\\install.lst") {}
+      : plan_(plan),
+        lines_(std::move(lines)),
+        listPath_(VnUtils::InstallListPath(plan.installDir)) {}
 
   void Run();
 
@@ -531,7 +533,7 @@ Plan MakePlan(std::string_view installDir) {
   if (VnUtils::IsRootFolder(installDir)) plan.folder = Plan::Folder::Root;
 
   std::vector<ListedLine> lines;
-  plan.list = ReadList(plan.installDir + "\\install.lst", lines);
+  plan.list = ReadList(VnUtils::InstallListPath(plan.installDir), lines);
   plan.lines = lines.size();
   if (plan.list == Plan::List::Unreadable) {
     // Never taken for a shorter list: both passes stop before any line.

@@ -16,10 +16,6 @@ constexpr platform::DWORD kPauseMilliseconds = 50;
 
 using Error = Utils::Error;
 
-std::string InstallListPath(std::string_view installDir) {
-  return std::string(installDir) + "\\install.lst";
-}
-
 // Calls attempt until it succeeds or fails with a code that isDone accepts,
 // pausing between tries: busy files are usually released within seconds
 // (a virus scanner, an indexer, a program that is closing).

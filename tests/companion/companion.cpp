@@ -33,7 +33,7 @@ void Log(const std::string& commandLine, const std::string& folder) {
 // What needed rights in the first pass: the keys, removed with their subkeys.
 void DeleteListedKeys(const std::string& folder) {
   VnUtils::InstalledFiles list;
-  if (!list.Load(folder + "\\install.lst")) return;
+  if (!list.Load(VnUtils::InstallListPath(folder))) return;
   for (const auto& text : list.lines) {
     if (VnUtils::NamesNoItem(text)) continue;
     const auto line = VnUtils::ParseInstallLine(text);
