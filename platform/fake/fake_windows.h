@@ -116,6 +116,7 @@ struct Node {
   std::string data;
   std::optional<std::u16string> linkTarget;                  // a reparse-point folder points here
   bool runningImage = false;                                 // deleting it fails with access denied
+  bool listRefused = false;  // a folder whose contents cannot be listed: access denied
   std::map<std::u16string, std::shared_ptr<Node>> children;  // keyed by upper-cased name
 };
 
@@ -151,6 +152,9 @@ void SetTempPath(std::u16string_view path);  // what GetTempPathW reports; ends 
 bool AddFile(std::u16string_view path, std::string_view data = {}, DWORD attributes = 0);
 bool AddDirectory(std::u16string_view path);
 bool AddDirectoryLink(std::u16string_view path, std::u16string_view target);
+// A drive ("D:") or share ("\\server\share") of its own, empty; C: is always
+// there. False when root names neither.
+bool AddRoot(std::u16string_view root);
 Node* Find(std::u16string_view path);  // follows links along the way, not at the end
 void SetRunningImage(std::u16string_view path, bool running);
 
@@ -162,6 +166,9 @@ void SetValue(HKEY root, std::string_view subKey, std::u16string_view name, DWOR
               std::vector<std::uint8_t> data);
 const RegValue* FindValue(HKEY root, std::string_view subKey, std::u16string_view name);
 void EraseValue(HKEY root, std::string_view subKey, std::u16string_view name);
+// Removes a key with its subkeys, as an elevated RegDeleteTree would; a root
+// stays. False when there was no such key.
+bool EraseKey(HKEY root, std::string_view subKey);
 
 // --- Scripted answers ----------------------------------------------------------
 // Answers of the next message boxes, in order; without one a box returns its
@@ -169,6 +176,9 @@ void EraseValue(HKEY root, std::string_view subKey, std::u16string_view name);
 void QueueMessageBoxAnswer(int answer);
 // Without a handler a started process exits with 0.
 void SetLaunchHandler(LaunchHandler handler);
+// Runs action once, when Sleep brings the virtual clock to milliseconds or
+// past it: what another program does meanwhile (releases a file, say).
+void AtClock(std::uint64_t milliseconds, std::function<void()> action);
 
 // --- Observation -------------------------------------------------------------
 const std::vector<Call>& Calls();

@@ -97,6 +97,10 @@ HANDLE OpenListing(const char16_t* pattern, WIN32_FIND_DATAW* data) {
     TheWorld().lastError = kErrorPathNotFound;
     return kInvalidHandleValue;
   }
+  if (where.node->listRefused) {
+    TheWorld().lastError = kErrorAccessDenied;
+    return kInvalidHandleValue;
+  }
   HandleEntry listing{.kind = HandleEntry::Kind::Find};
   if (!where.isRoot && (name == u"*" || name == u"*.*")) {
     WIN32_FIND_DATAW dot{};

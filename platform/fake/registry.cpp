@@ -112,6 +112,19 @@ void EraseValue(HKEY root, std::string_view subKey, std::u16string_view name) {
   if (RegKey* key = FindKey(root, subKey)) key->values.erase(Upper(name));
 }
 
+bool EraseKey(HKEY root, std::string_view subKey) {
+  auto parts = SplitKeyPath(subKey);
+  if (parts.empty()) return false;
+  const std::string leaf = parts.back();
+  parts.pop_back();
+  RegKey* parent = Root(root);
+  for (const auto& part : parts) {
+    parent = Walk(parent, part);
+    if (parent == nullptr) return false;
+  }
+  return parent->subkeys.erase(Upper(leaf)) != 0;
+}
+
 }  // namespace platform::fake
 
 namespace platform {

@@ -46,18 +46,61 @@ static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Count));
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
+// One name as Win32 reads a plain path: a name that a separator follows
+// loses a single trailing dot; the last name loses its trailing blanks and
+// then, unless that leaves "." or "..", its trailing dots and blanks
+// ("C:\App\.. " is "C:\"). The extended form "\\?\" is taken literally.
+std::u16string Trimmed(std::u16string_view name, bool last) {
+  if (!last) {
+    if (name.size() >= 2 && name.back() == u'.' && name[name.size() - 2] != u'.') {
+      name.remove_suffix(1);
+    }
+    return std::u16string(name);
+  }
+  while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
+  if (name == u"." || name == u"..") return std::u16string(name);
+  while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.remove_suffix(1);
+  return std::u16string(name);
+}
+
+bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && Upper(text.substr(0, prefix.size())) == Upper(prefix);
+}
+
 // Splits into components, resolving "." and ".." as Win32 path parsing does.
-// Returns the drive ("C:") and the components below it.
+// Returns the root ("C:", or "\\SERVER\SHARE" for a share) and the components
+// below it. "\\?\" and "\\.\" lead to a drive or, through "UNC\", to a
+// share; other device paths lead nowhere.
 std::optional<std::pair<std::u16string, std::vector<std::u16string>>> Parse(
     std::u16string_view path) {
-  if (path.starts_with(u"\\\\?\\")) path.remove_prefix(4);
+  bool literal = false;
+  std::u16string unc;
+  if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
+      (path[2] == u'?' || path[2] == u'.') && IsSeparator(path[3])) {
+    literal = path[2] == u'?';
+    path.remove_prefix(4);
+    if (StartsWithIgnoreCase(path, u"UNC\\") || StartsWithIgnoreCase(path, u"UNC/")) {
+      unc = u"\\\\" + std::u16string(path.substr(4));
+      path = unc;
+    } else if (!(path.size() >= 2 && path[1] == u':')) {
+      return std::nullopt;  // a device or volume this model does not have
+    }
+  }
   std::u16string drive = u"C:";
   std::vector<std::u16string> parts;
   if (path.size() >= 2 && path[1] == u':') {
     drive = Upper(path.substr(0, 2));
     path.remove_prefix(2);
   } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-    return std::nullopt;  // no network shares in this model
+    // \\server\share: both names, then the path on that share.
+    std::size_t server = 2;
+    while (server < path.size() && !IsSeparator(path[server])) ++server;
+    std::size_t share = server + 1;
+    while (share < path.size() && !IsSeparator(path[share])) ++share;
+    if (server == 2 || share > path.size() || share == server + 1) return std::nullopt;
+    drive = Upper(u"\\\\" + std::u16string(path.substr(2, server - 2)) + u"\\" +
+                  std::u16string(path.substr(server + 1, share - server - 1)));
+    path.remove_prefix(share);
   } else if (path.empty() || !IsSeparator(path[0])) {
     return std::nullopt;  // the caller makes relative paths absolute
   }
@@ -66,6 +109,7 @@ std::optional<std::pair<std::u16string, std::vector<std::u16string>>> Parse(
     std::size_t j = i;
     while (j < path.size() && !IsSeparator(path[j])) ++j;
     std::u16string part(path.substr(i, j - i));
+    if (!literal) part = Trimmed(part, j == path.size());
     if (part == u"..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != u".") {
@@ -247,6 +291,7 @@ std::shared_ptr<Node> MakeDirectories(std::u16string_view path) {
   if (!parsed) return nullptr;
   auto& [drive, parts] = *parsed;
   auto node = Child(TheWorld().drives, drive);
+  if (!node) return nullptr;
   for (const auto& part : parts) {
     auto next = FollowLinks(Child(node, part), 0);
     if (!next) {
@@ -300,6 +345,20 @@ bool AddDirectoryLink(std::u16string_view path, std::u16string_view target) {
   return true;
 }
 
+bool AddRoot(std::u16string_view root) {
+  auto parsed = Parse(root);
+  if (!parsed || !parsed->second.empty()) return false;
+  auto& slot = TheWorld().drives->children[parsed->first];
+  if (!slot) {
+    slot = std::make_shared<Node>();
+    slot->name = std::u16string(root);
+    while (!slot->name.empty() && IsSeparator(slot->name.back())) slot->name.pop_back();
+    slot->directory = true;
+    slot->attributes = kFileAttributeDirectory;
+  }
+  return true;
+}
+
 Node* Find(std::u16string_view path) { return Resolve(path).node.get(); }
 
 void SetRunningImage(std::u16string_view path, bool running) {
@@ -308,6 +367,9 @@ void SetRunningImage(std::u16string_view path, bool running) {
 
 void QueueMessageBoxAnswer(int answer) { TheWorld().answers.push_back(answer); }
 void SetLaunchHandler(LaunchHandler handler) { TheWorld().launch = std::move(handler); }
+void AtClock(std::uint64_t milliseconds, std::function<void()> action) {
+  TheWorld().timers.emplace_back(milliseconds, std::move(action));
+}
 
 const std::vector<Call>& Calls() { return TheWorld().calls; }
 std::vector<Call> CallsOf(Op op) {

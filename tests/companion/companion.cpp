@@ -13,15 +13,11 @@
 #include <fstream>
 #include <string>
 
-#include "base/install_line.h"
 #include "base/text.h"
+#include "tests/companion/companion_steps.h"
 #include "uninstall/command_line.h"
-#include "utils/installed_files.h"
-#include "utils/utils.h"
 
 namespace {
-
-constexpr std::string_view kOption = "-uninstall=";
 
 void Log(const std::string& commandLine, const std::string& folder) {
   const char* log = std::getenv("VORN_COMPANION_LOG");
@@ -30,38 +26,19 @@ void Log(const std::string& commandLine, const std::string& folder) {
   out << "command line: " << commandLine << "\nfolder: " << folder << "\n";
 }
 
-// What needed rights in the first pass: the keys, removed with their subkeys.
-void DeleteListedKeys(const std::string& folder) {
-  VnUtils::InstalledFiles list;
-  if (!list.Load(VnUtils::InstallListPath(folder))) return;
-  for (const auto& text : list.lines) {
-    if (VnUtils::NamesNoItem(text)) continue;
-    const auto line = VnUtils::ParseInstallLine(text);
-    if (line.kind != VnUtils::LineKind::MachineKey && line.kind != VnUtils::LineKind::UserKey) {
-      continue;
-    }
-    const std::string subKey(line.rest);
-    if (subKey.empty()) continue;  // never a whole root
-    ::RegDeleteTreeA(
-        line.kind == VnUtils::LineKind::MachineKey ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
-        subKey.c_str());
-  }
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string commandLine = VnUtils::Utf16ToUtf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(::GetCommandLineW())));
-  const auto args = VnUninstall::SplitCommandLine(commandLine);
-  std::string folder;
-  if (!args.empty() && args[0].starts_with(kOption)) folder = args[0].substr(kOption.size());
+  const std::string folder =
+      vorn_companion::FolderArgument(VnUninstall::SplitCommandLine(commandLine));
   Log(commandLine, folder);
 
   if (const char* code = std::getenv("VORN_COMPANION_EXIT_CODE"); code != nullptr && *code != 0) {
     return std::atoi(code);
   }
-  if (folder.empty()) return 87;
-  DeleteListedKeys(folder);
-  return VnUtils::Utils::Uninstall(folder) ? 0 : 2;
+  return vorn_companion::FinishUninstall(folder, [](bool machine, const std::string& subKey) {
+    ::RegDeleteTreeA(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, subKey.c_str());
+  });
 }

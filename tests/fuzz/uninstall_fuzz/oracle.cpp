@@ -1,0 +1,582 @@
+#include "tests/fuzz/uninstall_fuzz/oracle.h"
+
+#include <algorithm>
+#include <map>
+
+#include "base/install_line.h"
+#include "base/path_rules.h"
+#include "base/text.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace vorn_fuzz {
+
+namespace {
+
+namespace fake = platform::fake;
+
+constexpr std::string_view kCompletedText = "Vorn Development Tools have been uninstalled.";
+constexpr std::string_view kGenericText = "Failed to uninstall Vorn Development Tools";
+constexpr std::string_view kFileText = "Failed to delete file '";
+constexpr std::string_view kFolderText = "Failed to remove directory '";
+constexpr std::uint64_t kAttempts = 101;
+constexpr std::uint64_t kPause = 50;
+// The first pass, the final pass (the worker's or the companion's) and one
+// more for user entries that the first pass did not reach.
+constexpr std::uint64_t kPasses = 4;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = VnUtils::AsciiUpper(c);
+  return out;
+}
+
+std::u16string Upper(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = VnUtils::AsciiUpper(c);
+  return out;
+}
+
+// place lies below folder (both in the snapshot's spelling).
+bool Under(std::string_view place, std::string_view folder) {
+  return place.size() > folder.size() && place.starts_with(folder) && place[folder.size()] == '\\';
+}
+
+bool IsRootPlace(std::string_view place) {
+  for (const std::u16string& root : Roots()) {
+    if (Upper(VnUtils::Utf16ToUtf8(root)) == place) return true;
+  }
+  return false;
+}
+
+// The root part of a place: "C:" or "\\SERVER\SHARE".
+std::string RootOf(std::string_view place) {
+  if (place.starts_with("\\\\")) {
+    const auto share = place.find('\\', place.find('\\', 2) + 1);
+    return std::string(place.substr(0, share));
+  }
+  return std::string(place.substr(0, 2));
+}
+
+// The segments of a stored Path, as UTF-16 units: one terminating NUL goes.
+std::vector<std::u16string> Segments(const std::vector<std::uint8_t>& data) {
+  std::u16string text = VnUtils::FromUtf16LeBytes(data.data(), data.size());
+  if (!text.empty() && text.back() == u'\0') text.pop_back();
+  std::vector<std::u16string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(u';', start);
+    out.push_back(text.substr(start, end == std::u16string::npos ? end : end - start));
+    if (end == std::u16string::npos) return out;
+    start = end + 1;
+  }
+}
+
+bool SameRegistry(const Snapshot& a, const Snapshot& b) {
+  if (a.keys.size() != b.keys.size()) return false;
+  for (const auto& [key, values] : a.keys) {
+    const auto other = b.keys.find(key);
+    if (other == b.keys.end() || other->second.size() != values.size()) return false;
+    for (const auto& [name, value] : values) {
+      const auto v = other->second.find(name);
+      if (v == other->second.end() || v->second.type != value.type || v->second.data != value.data) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool IsStringType(platform::DWORD type) {
+  return type == platform::kRegSz || type == platform::kRegExpandSz;
+}
+
+std::string Show(const std::u16string& text) { return Escaped(VnUtils::Utf16ToUtf8(text)); }
+
+class Checker {
+ public:
+  Checker(const Scenario& s, const Named& named, const Snapshot& before, const Snapshot& after,
+          const RunResult& run)
+      : s_(s), named_(named), before_(before), after_(after), run_(run) {}
+
+  std::optional<Finding> Run() {
+    if (s_.home.empty()) return NoFolder();
+    Table();
+    if (finding_) return finding_;
+    Bounds();
+    if (finding_) return finding_;
+    TheList();
+    if (finding_) return finding_;
+    if (Completed() && !exitCodeUnknown_) ListedItemsGone();
+    if (finding_) return finding_;
+    FailureBoxes();
+    if (finding_) return finding_;
+    UnlistedFiles();
+    if (finding_) return finding_;
+    UnlistedRegistry();
+    return finding_;
+  }
+
+ private:
+  void Fail(std::string promise, std::string details) {
+    if (!finding_) finding_ = Finding{std::move(promise), std::move(details)};
+  }
+
+  bool Completed() const { return run_.exitCode == 0; }
+
+  bool CallFailed(platform::fake::Op op) const {
+    for (std::size_t i = 0; i < run_.calls.size(); ++i) {
+      if (run_.calls[i].op == op && run_.callFailed[i]) return true;
+    }
+    return false;
+  }
+
+  bool CallSucceeded(platform::fake::Op op) const {
+    for (std::size_t i = 0; i < run_.calls.size(); ++i) {
+      if (run_.calls[i].op == op && !run_.callFailed[i]) return true;
+    }
+    return false;
+  }
+
+  std::string Observed() const {
+    std::string out = "exit code " + std::to_string(run_.exitCode) + "; boxes:";
+    for (const auto& b : run_.boxes) out += " [" + b.caption + ": " + Escaped(b.text) + "]";
+    if (run_.boxes.empty()) out += " none";
+    out += "; companion ";
+    out += companionStarted_ ? "started" : "not started";
+    if (run_.companionCode) out += ", exited with " + std::to_string(*run_.companionCode);
+    out += "; virtual time " + std::to_string(run_.clock) + " ms";
+    return out;
+  }
+
+  // The worker given something that is no full path: one box, nothing touched.
+  std::optional<Finding> NoFolder() {
+    const bool box = run_.boxes.size() == 1 && !run_.boxes[0].wide &&
+                     run_.boxes[0].text == "Failed to find the installation folder" &&
+                     run_.boxes[0].caption == "UNINSTALL FAILED" && run_.boxes[0].style == 0x10;
+    if (run_.exitCode != 1 || !box || !run_.launches.empty()) {
+      Fail("no full path: exit code 1 and the one box, nothing started", Observed());
+    }
+    bool same = SameRegistry(before_, after_) && before_.files.size() == after_.files.size();
+    for (const auto& [place, state] : before_.files) {
+      auto it = after_.files.find(place);
+      same = same && it != after_.files.end() && it->second.node == state.node &&
+             it->second.data == state.data && it->second.attributes == state.attributes;
+    }
+    if (!same) Fail("no full path: nothing is touched", Observed());
+    return finding_;
+  }
+
+  // The worker's table: which boxes go with which exit code and branch.
+  void Table() {
+    std::size_t shells = 0;
+    for (const auto& launch : run_.launches) {
+      if (launch.viaShell && launch.file.ends_with("VornInstallElevated.exe")) companionStarted_ = true;
+      if (launch.viaShell && launch.file.ends_with("CMD.EXE")) ++shells;
+    }
+    // The table: "the companion's exit code; 0 when none can be obtained".
+    exitCodeUnknown_ = companionStarted_ && (!CallSucceeded(fake::Op::WaitForSingleObject) ||
+                                             !CallSucceeded(fake::Op::GetExitCodeProcess));
+    std::size_t completions = 0;
+    std::size_t failures = 0;
+    for (const auto& b : run_.boxes) {
+      if (!b.wide && b.caption == "UNINSTALL COMPLETED" && b.text == kCompletedText &&
+          b.style == 0) {
+        ++completions;
+      } else if (b.wide && b.caption == "UNINSTALL FAILED" && b.style == 0x10) {
+        ++failures;
+      } else {
+        Fail("every box is a completion or a failure box", Observed());
+      }
+    }
+    if (shells > 1) Fail("the self-removal starts once", Observed());
+    const bool stagedCompanionLeft = after_.files.contains(named_.stagedCompanion);
+    if (companionStarted_) {
+      const platform::DWORD expected = exitCodeUnknown_ ? 0 : run_.companionCode.value_or(0);
+      if (static_cast<platform::DWORD>(run_.exitCode) != expected) {
+        Fail("after a hand-off the exit code is the companion's", Observed());
+      }
+      if (stagedCompanionLeft) Fail("after a hand-off the staged companion is deleted", Observed());
+    } else {
+      if (run_.exitCode != 0 && run_.exitCode != 2) Fail("without a hand-off the exit code is 0 or 2", Observed());
+      if (!stagedCompanionLeft) Fail("without a hand-off the staged companion stays", Observed());
+      if (run_.exitCode == 2 && failures != 1) Fail("exit code 2 comes with one failure box", Observed());
+    }
+    if (Completed() && (completions != 1 || run_.boxes.size() != 1)) {
+      Fail("exit code 0 comes with the completion box alone", Observed());
+    }
+    if (!Completed() && completions != 0) Fail("no completion box without exit code 0", Observed());
+    if (failures > 1) Fail("at most one failure box", Observed());
+  }
+
+  void Bounds() {
+    const std::uint64_t limit = (named_.pathLines + 1) * kPasses * kAttempts * kPause;
+    if (run_.clock > limit) {
+      Fail("every run ends: at most 101 attempts per item and pass",
+           Observed() + "; limit " + std::to_string(limit) + " ms");
+    }
+    if (run_.openHandles != run_.othersHandles) {
+      Fail("every handle the worker opened is closed",
+           std::to_string(run_.openHandles - run_.othersHandles) + " left open; " + Observed());
+    }
+  }
+
+  void TheList() {
+    if (!listPlace_) return;
+    const auto before = before_.files.find(*listPlace_);
+    const auto after = after_.files.find(*listPlace_);
+    const bool there = after != after_.files.end() && after->second.node == before->second.node;
+    if (!Completed()) {
+      if (!there || after->second.data != before->second.data) {
+        Fail("a failed uninstall keeps install.lst as it was", Observed());
+      }
+      return;
+    }
+    if (!there || exitCodeUnknown_) return;
+    // The closing step deletes the list once and does not look at the
+    // outcome (Part 2.2): a refused deletion leaves it.
+    for (std::size_t i = 0; i < run_.calls.size(); ++i) {
+      if (run_.calls[i].op == fake::Op::DeleteFileW && run_.callFailed[i] &&
+          PlaceOf(after_, run_.calls[i].detail) == listPlace_) {
+        return;
+      }
+    }
+    Fail("a completed uninstall deletes install.lst", Observed());
+  }
+
+  bool StillThere(const std::string& place) const {
+    const auto before = before_.files.find(place);
+    const auto after = after_.files.find(place);
+    return after != after_.files.end() && before != before_.files.end() &&
+           after->second.node == before->second.node;
+  }
+
+  void ListedItemsGone() {
+    const std::vector<std::string> lines = ListedLines(s_);
+    for (const Named::PathItem& item : named_.paths) {
+      if (item.place.empty() || !StillThere(item.place)) continue;
+      if (item.folder) {
+        // A folder that holds something stays without complaint.
+        if (!after_.files.at(item.place).node->children.empty()) continue;
+        // The walk goes backward: a folder listed after its contents is met
+        // while it still holds them, and only pruning may remove it later;
+        // pruning stops at a root.
+        const bool contentsBefore =
+            std::any_of(named_.paths.begin(), named_.paths.end(), [&](const auto& other) {
+              return other.line < item.line && Under(other.place, item.place);
+            });
+        if (contentsBefore) continue;
+      }
+      Fail("a completion box means every listed item is gone",
+           "line " + std::to_string(item.line + 1) + " " + Escaped(lines[item.line]) + " names " +
+               Escaped(item.place) + ", still there; " + Observed());
+      return;
+    }
+    for (const std::string& key : named_.keys) {
+      if (after_.keys.contains(key)) {
+        Fail("a completion box means every listed item is gone", "key " + Escaped(key) + " is still there; " + Observed());
+        return;
+      }
+    }
+    for (const auto& [machine, name] : named_.variables) {
+      const auto env = after_.keys.find(EnvironmentKey(machine));
+      if (env != after_.keys.end() && env->second.contains(name)) {
+        Fail("a completion box means every listed item is gone",
+             std::string(machine ? "machine" : "user") + " variable " + Escaped(name) +
+                 " is still there; " + Observed());
+        return;
+      }
+    }
+    std::map<std::pair<bool, std::u16string>, std::size_t> lineCount;
+    for (const auto& [machine, entry] : named_.pathEntries) {
+      // An entry holding ";" matches nothing; an empty one matches an empty
+      // segment, and an empty Path is written back as one (Part 3.1).
+      if (entry.empty() || entry.find(u';') != std::u16string::npos) continue;
+      ++lineCount[{machine, Upper(entry)}];
+    }
+    for (const auto& [what, count] : lineCount) {
+      const std::size_t before = PathMatches(before_, what.first, what.second);
+      const std::size_t after = PathMatches(after_, what.first, what.second);
+      if (after + std::min(before, count) > before) {
+        Fail("a completion box means every listed item is gone",
+             std::string(what.first ? "machine" : "user") + " Path entry " + Show(what.second) +
+                 ": " + std::to_string(before) + " before, " + std::to_string(after) + " after, " +
+                 std::to_string(count) + " lines; " + Observed());
+        return;
+      }
+    }
+  }
+
+  static std::size_t PathMatches(const Snapshot& snapshot, bool machine, const std::u16string& upper) {
+    const auto env = snapshot.keys.find(EnvironmentKey(machine));
+    if (env == snapshot.keys.end()) return 0;
+    const auto path = env->second.find("PATH");
+    if (path == env->second.end() || !IsStringType(path->second.type)) return 0;
+    std::size_t n = 0;
+    for (const auto& segment : Segments(path->second.data)) n += Upper(segment) == upper ? 1 : 0;
+    return n;
+  }
+
+  // A failure box names a listed item that is still there, or says the
+  // generic text.
+  void FailureBoxes() {
+    for (const auto& b : run_.boxes) {
+      if (!b.wide) continue;
+      std::string_view text = b.text;
+      std::string_view path;
+      for (std::string_view head : {kFileText, kFolderText}) {
+        if (text.starts_with(head) && text.ends_with("'") && text.size() > head.size()) {
+          path = text.substr(head.size(), text.size() - head.size() - 1);
+        }
+      }
+      if (path.empty()) {
+        if (text != kGenericText) Fail("a failure box says a listed item or the generic text", Observed());
+        continue;
+      }
+      const auto place = PlaceOf(after_, path);
+      if (!place || !named_.places.contains(*place)) {
+        Fail("a failure box names a listed item that is still there",
+             "it names " + Escaped(path) + (place ? ", which is " + Escaped(*place) + ", not listed"
+                                                  : ", which is not there") +
+                 "; " + Observed());
+      }
+    }
+  }
+
+  // Nothing the list does not name changes, but what the README allows.
+  void UnlistedFiles() {
+    // After a complete uninstall: empty folders below the installation
+    // folder are pruned (never at or above a root: there the folders are
+    // the user's), link entries among them, and the installation folder goes
+    // whole when only configuration files are left in it.
+    const bool prune = Completed() && installPlace_ && !installIsRoot_;
+    bool tree = prune;
+    if (tree) {
+      for (const auto& [place, state] : before_.files) {
+        if (!Under(place, *installPlace_) || named_.places.contains(place) || place == listPlace_) {
+          continue;
+        }
+        if (!state.directory && !VnUtils::IsConfigurationFile(place)) tree = false;
+      }
+      for (const auto& [place, state] : after_.files) {
+        if (Under(place, *installPlace_) && state.node->listRefused) tree = false;
+      }
+    }
+    for (const auto& [place, state] : before_.files) {
+      const bool inside = installPlace_ && (place == *installPlace_ || Under(place, *installPlace_));
+      const auto after = after_.files.find(place);
+      if (after != after_.files.end()) {
+        const FileState& now = after->second;
+        if (now.node != state.node) {
+          Fail("nothing the list does not name changes", Escaped(place) + " was replaced; " + Observed());
+        } else if (now.directory != state.directory || now.data != state.data ||
+                   now.linkTarget != state.linkTarget ||
+                   (now.attributes != state.attributes && !(tree && inside))) {
+          Fail("nothing the list does not name changes", Escaped(place) + " changed; " + Observed());
+        }
+        continue;
+      }
+      if (named_.places.contains(place)) continue;
+      if (place == listPlace_ && Completed()) continue;
+      if (companionStarted_ && place == named_.stagedCompanion) continue;
+      if (prune && inside && state.directory) continue;
+      if (tree && inside && VnUtils::IsConfigurationFile(place)) continue;
+      Fail("nothing the list does not name changes",
+           Escaped(place) + (state.directory ? " (a folder)" : " (a file)") + " is gone; " +
+               Observed());
+      return;
+    }
+    for (const auto& [place, state] : after_.files) {
+      if (!before_.files.contains(place)) {
+        Fail("nothing the list does not name changes", Escaped(place) + " appeared; " + Observed());
+        return;
+      }
+    }
+  }
+
+  bool KeyNamed(const std::string& key) const {
+    return std::any_of(named_.keys.begin(), named_.keys.end(),
+                       [&](const std::string& k) { return key == k || Under(key, k); });
+  }
+
+  bool EntryListed(bool machine, const std::u16string& segment) const {
+    return std::any_of(named_.pathEntries.begin(), named_.pathEntries.end(), [&](const auto& e) {
+      return e.first == machine && e.second.find(u';') == std::u16string::npos &&
+             Upper(e.second) == Upper(segment);
+    });
+  }
+
+  void UnlistedRegistry() {
+    for (const auto& [key, values] : before_.keys) {
+      const auto after = after_.keys.find(key);
+      if (after == after_.keys.end()) {
+        if (!KeyNamed(key)) Fail("nothing the list does not name changes", "key " + Escaped(key) + " is gone; " + Observed());
+        continue;
+      }
+      const bool machineEnv = key == EnvironmentKey(true);
+      const bool env = machineEnv || key == EnvironmentKey(false);
+      for (const auto& [name, value] : values) {
+        const auto now = after->second.find(name);
+        if (env && name == "PATH") {
+          if (now == after->second.end()) {
+            Fail("another program's Path entries stay", "the whole Path of " + key + " is gone; " + Observed());
+          } else {
+            PathKept(machineEnv, value, now->second);
+          }
+          continue;
+        }
+        if (now == after->second.end()) {
+          if (!(env && named_.variables.contains({machineEnv, name}))) {
+            Fail("nothing the list does not name changes",
+                 "value " + Escaped(name) + " of " + Escaped(key) + " is gone; " + Observed());
+          }
+        } else if (now->second.type != value.type || now->second.data != value.data) {
+          Fail("nothing the list does not name changes",
+               "value " + Escaped(name) + " of " + Escaped(key) + " changed; " + Observed());
+        }
+      }
+      for (const auto& [name, value] : after->second) {
+        if (!values.contains(name)) {
+          Fail("nothing the list does not name changes", "value " + Escaped(name) + " of " + Escaped(key) + " appeared; " + Observed());
+        }
+      }
+    }
+    for (const auto& [key, values] : after_.keys) {
+      if (!before_.keys.contains(key)) Fail("nothing the list does not name changes", "key " + Escaped(key) + " appeared; " + Observed());
+    }
+  }
+
+  // Every other entry is written back exactly as it was stored, in its
+  // order; empty segments are no entries.
+  void PathKept(bool machine, const fake::RegValue& before, const fake::RegValue& after) {
+    if (before.type != after.type) {
+      Fail("another program's Path entries stay", "the Path's type changed; " + Observed());
+      return;
+    }
+    if (before.data == after.data) return;
+    if (!IsStringType(before.type)) {
+      Fail("another program's Path entries stay", "a Path that is no string changed; " + Observed());
+      return;
+    }
+    std::vector<std::u16string> was;
+    std::vector<std::u16string> is;
+    for (auto& segment : Segments(before.data)) {
+      if (!segment.empty()) was.push_back(std::move(segment));
+    }
+    for (auto& segment : Segments(after.data)) {
+      if (!segment.empty()) is.push_back(std::move(segment));
+    }
+    std::size_t j = 0;
+    for (const auto& segment : was) {
+      if (j < is.size() && is[j] == segment) {
+        ++j;
+      } else if (!EntryListed(machine, segment)) {
+        Fail("another program's Path entries stay",
+             "entry " + Show(segment) + " of the " + (machine ? "machine" : "user") +
+                 " Path is gone or changed; " + Observed());
+        return;
+      }
+    }
+    if (j != is.size()) Fail("another program's Path entries stay", "the Path gained an entry; " + Observed());
+  }
+
+  const Scenario& s_;
+  const Named& named_;
+  const Snapshot& before_;
+  const Snapshot& after_;
+  const RunResult& run_;
+  std::optional<Finding> finding_;
+  bool companionStarted_ = false;
+  bool exitCodeUnknown_ = false;
+  const std::optional<std::string>& listPlace_ = named_.listPlace;
+  const std::optional<std::string>& installPlace_ = named_.installPlace;
+  const bool installIsRoot_ = named_.installIsRoot;
+};
+
+}  // namespace
+
+Named FindNamed(const Scenario& s, const Snapshot& before) {
+  Named named;
+  named.stagedCompanion =
+      PlaceOf(before, std::string(kStaging) + "\\VornInstallElevated.exe").value_or("");
+  if (s.home.empty()) return named;
+  // The list is where the worker looks for it; none there: nothing recorded.
+  named.listPlace = PlaceOf(before, VnUtils::InstallListPath(s.installDir));
+  named.installPlace = PlaceOf(before, s.installDir);
+  const auto& installPlace = named.installPlace;
+  named.installIsRoot = installPlace && IsRootPlace(*installPlace);
+  if (!named.listPlace || !installPlace) return named;
+  const std::vector<std::string> lines = ListedLines(s);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string text = lines[i];
+    // An installer that writes its strings with their terminator names the
+    // item before it; a NUL anywhere else leaves no telling what is meant.
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    if (text.find('\0') != std::string::npos) continue;
+    const VnUtils::InstallLine line = VnUtils::ParseInstallLine(text);
+    const std::string rest(line.rest);
+    const bool machine = line.kind == VnUtils::LineKind::MachineKey ||
+                         line.kind == VnUtils::LineKind::MachinePath ||
+                         line.kind == VnUtils::LineKind::MachineVariable;
+    switch (line.kind) {
+      case VnUtils::LineKind::MachinePath:
+      case VnUtils::LineKind::UserPath:
+        named.pathEntries.emplace_back(machine, VnUtils::Utf8ToUtf16(rest));
+        break;
+      case VnUtils::LineKind::MachineVariable:
+      case VnUtils::LineKind::UserVariable:
+        // "Path" is every program's, never one installer's variable.
+        if (!rest.empty() && !VnUtils::EqualsIgnoreAsciiCase(rest, "Path")) {
+          named.variables.emplace(machine, Upper(rest));
+        }
+        break;
+      case VnUtils::LineKind::MachineKey:
+      case VnUtils::LineKind::UserKey: {
+        std::string key = machine ? "HKLM" : "HKCU";
+        bool any = false;
+        std::size_t start = 0;
+        for (std::size_t k = 0; k <= rest.size(); ++k) {
+          if (k < rest.size() && rest[k] != '\\') continue;
+          if (k > start) {
+            key += "\\" + Upper(std::string_view(rest).substr(start, k - start));
+            any = true;
+          }
+          start = k + 1;
+        }
+        if (any) named.keys.insert(key);  // never a whole root
+        break;
+      }
+      case VnUtils::LineKind::FileOrDirectory: {
+        ++named.pathLines;
+        std::string full;
+        bool absolute = true;
+        if (rest.size() >= 2 && rest[1] == ':') {
+          full = rest;
+        } else if (!rest.empty() && IsSeparator(rest[0])) {
+          full = RootOf(*installPlace) + rest;  // the installation folder's drive or share
+        } else {
+          absolute = false;
+          full = s.installDir;
+          if (full.empty() || !IsSeparator(full.back())) full += '\\';
+          full += rest;
+        }
+        const bool folder = !full.empty() && (full.back() == '\\' || (!absolute && full.back() == '/'));
+        std::string place = PlaceOf(before, full).value_or("");
+        // The list itself is no item: it goes in the closing step.
+        if (place == named.listPlace) place.clear();
+        named.paths.push_back({.line = i, .place = place, .folder = folder});
+        if (!place.empty()) named.places.insert(place);
+        break;
+      }
+    }
+  }
+  return named;
+}
+
+std::optional<Finding> Check(const Scenario& scenario, const Named& named, const Snapshot& before,
+                             const Snapshot& after, const RunResult& run) {
+  return Checker(scenario, named, before, after, run).Run();
+}
+
+}  // namespace vorn_fuzz

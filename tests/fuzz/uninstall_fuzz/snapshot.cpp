@@ -1,0 +1,71 @@
+#include "tests/fuzz/uninstall_fuzz/snapshot.h"
+
+#include "base/text.h"
+
+namespace vorn_fuzz {
+
+namespace {
+
+namespace fake = platform::fake;
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = VnUtils::AsciiUpper(c);
+  return out;
+}
+
+void Walk(const fake::Node& folder, const std::string& place, Snapshot& out) {
+  for (const auto& [name, child] : folder.children) {
+    const std::string childPlace = place + "\\" + VnUtils::Utf16ToUtf8(name);
+    out.files[childPlace] = FileState{.node = child,
+                                      .directory = child->directory,
+                                      .attributes = child->attributes,
+                                      .data = child->data,
+                                      .linkTarget = child->linkTarget};
+    out.where[child.get()] = childPlace;
+    if (child->directory && !child->linkTarget) Walk(*child, childPlace, out);
+  }
+}
+
+void WalkKey(const fake::RegKey& key, const std::string& place, Snapshot& out) {
+  auto& values = out.keys[place];
+  for (const auto& [name, value] : key.values) values[VnUtils::Utf16ToUtf8(name)] = value;
+  for (const auto& [name, sub] : key.subkeys) WalkKey(*sub, place + "\\" + name, out);
+}
+
+}  // namespace
+
+const std::vector<std::u16string>& Roots() {
+  static const std::vector<std::u16string> kRoots = {u"C:", u"D:", u"\\\\server\\share",
+                                                     u"\\\\server\\other"};
+  return kRoots;
+}
+
+Snapshot Take() {
+  Snapshot out;
+  for (const std::u16string& root : Roots()) {
+    const fake::Node* node = fake::Find(root + u"\\");
+    if (node == nullptr) continue;
+    const std::string place = Upper(VnUtils::Utf16ToUtf8(root));
+    out.where[node] = place;
+    Walk(*node, place, out);
+  }
+  WalkKey(*fake::FindKey(platform::kHkeyLocalMachine, ""), "HKLM", out);
+  WalkKey(*fake::FindKey(platform::kHkeyCurrentUser, ""), "HKCU", out);
+  return out;
+}
+
+std::optional<std::string> PlaceOf(const Snapshot& snapshot, std::string_view path) {
+  const fake::Node* node = fake::Find(VnUtils::Utf8ToUtf16(path));
+  if (node == nullptr) return std::nullopt;
+  auto it = snapshot.where.find(node);
+  if (it == snapshot.where.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string EnvironmentKey(bool machine) {
+  return machine ? "HKLM\\SYSTEM\\CURRENTCONTROLSET\\CONTROL\\SESSION MANAGER\\ENVIRONMENT"
+                 : "HKCU\\ENVIRONMENT";
+}
+
+}  // namespace vorn_fuzz
