@@ -127,8 +127,14 @@ std::shared_ptr<Node> Child(const std::shared_ptr<Node>& dir, std::u16string_vie
 }
 
 std::shared_ptr<Node> FollowLinks(std::shared_ptr<Node> node, int depth) {
+  // A target may itself lead through links, back to this one too: Windows
+  // gives up after a bounded number of them, and so does this.
+  static int nesting = 0;
   while (node && node->linkTarget && depth < 16) {
+    if (nesting >= 16) return nullptr;
+    ++nesting;
     node = Resolve(*node->linkTarget, true).node;
+    --nesting;
     ++depth;
   }
   return node;

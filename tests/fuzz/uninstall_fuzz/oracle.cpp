@@ -197,13 +197,19 @@ class Checker {
       if (static_cast<platform::DWORD>(run_.exitCode) != expected) {
         Fail("after a hand-off the exit code is the companion's", Observed());
       }
-      if (stagedCompanionLeft) Fail("after a hand-off the staged companion is deleted", Observed());
+      // Its deletion is tried once and not looked at (Part 1.3).
+      if (stagedCompanionLeft && !DeletionRefused(named_.stagedCompanion)) {
+        Fail("after a hand-off the staged companion is deleted", Observed());
+      }
     } else {
       if (run_.exitCode != 0 && run_.exitCode != 2) Fail("without a hand-off the exit code is 0 or 2", Observed());
       if (!stagedCompanionLeft) Fail("without a hand-off the staged companion stays", Observed());
       if (run_.exitCode == 2 && failures != 1) Fail("exit code 2 comes with one failure box", Observed());
     }
-    if (Completed() && (completions != 1 || run_.boxes.size() != 1)) {
+    // When no exit code can be had the table says 0, and the completion box
+    // follows whatever the companion itself reported.
+    const std::size_t companionBoxes = exitCodeUnknown_ ? failures : 0;
+    if (Completed() && (completions != 1 || run_.boxes.size() != 1 + companionBoxes)) {
       Fail("exit code 0 comes with the completion box alone", Observed());
     }
     if (!Completed() && completions != 0) Fail("no completion box without exit code 0", Observed());
@@ -236,13 +242,18 @@ class Checker {
     if (!there || exitCodeUnknown_) return;
     // The closing step deletes the list once and does not look at the
     // outcome (Part 2.2): a refused deletion leaves it.
+    if (!DeletionRefused(*listPlace_)) Fail("a completed uninstall deletes install.lst", Observed());
+  }
+
+  // An injected fault refused a DeleteFileW of what is at place now.
+  bool DeletionRefused(const std::string& place) const {
     for (std::size_t i = 0; i < run_.calls.size(); ++i) {
       if (run_.calls[i].op == fake::Op::DeleteFileW && run_.callFailed[i] &&
-          PlaceOf(after_, run_.calls[i].detail) == listPlace_) {
-        return;
+          PlaceOf(after_, run_.calls[i].detail) == place) {
+        return true;
       }
     }
-    Fail("a completed uninstall deletes install.lst", Observed());
+    return false;
   }
 
   bool StillThere(const std::string& place) const {
@@ -302,7 +313,7 @@ class Checker {
         Fail("a completion box means every listed item is gone",
              std::string(what.first ? "machine" : "user") + " Path entry " + Show(what.second) +
                  ": " + std::to_string(before) + " before, " + std::to_string(after) + " after, " +
-                 std::to_string(count) + " lines; " + Observed());
+                 std::to_string(count) + " line(s) name it; " + Observed());
         return;
       }
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "base/path_rules.h"
 #include "base/text.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -122,8 +123,9 @@ class Decoder {
     folders_ = {"C:\\Shared", "D:\\Data", "\\\\server\\share\\Other", "C:\\Users\\user\\Documents"};
     if (!s_.home.empty()) {
       folders_.insert(folders_.begin(), s_.home);
-      if (auto cut = s_.home.rfind('\\'); cut != std::string::npos && cut > 2) {
-        folders_.push_back(s_.home.substr(0, cut));
+      // The folder above, unless the installation folder is a root.
+      if (auto above = VnUtils::FolderPart(s_.home); above && above->size() > 3) {
+        folders_.emplace_back(*above);
       }
     }
     while (!in_.Empty()) Step(in_.Byte());
