@@ -306,6 +306,10 @@ void SetRunningImage(std::u16string_view path, bool running) {
   if (Node* node = Find(path)) node->runningImage = running;
 }
 
+void SetBusyUntil(std::u16string_view path, std::uint64_t clockMilliseconds) {
+  if (Node* node = Find(path)) node->busyUntil = clockMilliseconds;
+}
+
 void QueueMessageBoxAnswer(int answer) { TheWorld().answers.push_back(answer); }
 void SetLaunchHandler(LaunchHandler handler) { TheWorld().launch = std::move(handler); }
 
