@@ -44,8 +44,9 @@ class OpenFile {
   HANDLE handle_;
 };
 
+// Members are public: the table's checks look through them.
 class WordAndDeedTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_FALSE(UninstallerPath().empty()) << "VORN_UNINSTALL_EXE is not set";
     ASSERT_FALSE(CompanionPath().empty()) << "VORN_COMPANION_EXE is not set";
