@@ -1,8 +1,6 @@
 // Errors and time of the in-memory Windows: the last-error slot, and a
 // virtual clock that Sleep advances at once.
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/fake/world.h"
 
@@ -15,20 +13,8 @@ void SetLastError(DWORD code) { TheWorld().lastError = code; }
 
 void Sleep(DWORD milliseconds) {
   Enter(Op::Sleep, std::to_string(milliseconds));
-  World& w = TheWorld();
-  w.clock += milliseconds;
-  ++w.sleeps;
-  // Taken out before they run: an action may set another.
-  std::vector<std::function<void()>> due;
-  for (auto it = w.timers.begin(); it != w.timers.end();) {
-    if (it->first > w.clock) {
-      ++it;
-      continue;
-    }
-    due.push_back(std::move(it->second));
-    it = w.timers.erase(it);
-  }
-  for (auto& action : due) action();
+  TheWorld().clock += milliseconds;
+  ++TheWorld().sleeps;
 }
 
 void GetSystemTimeAsFileTime(FILETIME* time) {

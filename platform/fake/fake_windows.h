@@ -114,9 +114,10 @@ struct Node {
   bool directory = false;
   DWORD attributes = 0;
   std::string data;
-  std::optional<std::u16string> linkTarget;                  // a reparse-point folder points here
-  bool runningImage = false;                                 // deleting it fails with access denied
-  bool listRefused = false;  // a folder whose contents cannot be listed: access denied
+  std::optional<std::u16string> linkTarget;  // a reparse-point folder points here
+  bool runningImage = false;                 // deleting it fails with access denied
+  std::uint64_t busyUntil = 0;  // another program holds it open until the clock reaches this
+  bool listRefused = false;      // a folder whose contents cannot be listed: access denied
   std::map<std::u16string, std::shared_ptr<Node>> children;  // keyed by upper-cased name
 };
 
@@ -152,11 +153,12 @@ void SetTempPath(std::u16string_view path);  // what GetTempPathW reports; ends 
 bool AddFile(std::u16string_view path, std::string_view data = {}, DWORD attributes = 0);
 bool AddDirectory(std::u16string_view path);
 bool AddDirectoryLink(std::u16string_view path, std::u16string_view target);
-// A drive ("D:") or share ("\\server\share") of its own, empty; C: is always
-// there. False when root names neither.
-bool AddRoot(std::u16string_view root);
 Node* Find(std::u16string_view path);  // follows links along the way, not at the end
 void SetRunningImage(std::u16string_view path, bool running);
+// Another program holds the file or folder, without delete sharing, until
+// the virtual clock reaches clockMilliseconds: deleting it fails with
+// ERROR_SHARING_VIOLATION until then.
+void SetBusyUntil(std::u16string_view path, std::uint64_t clockMilliseconds);
 
 // --- Registry ----------------------------------------------------------------
 RegKey* FindKey(HKEY root, std::string_view subKey);
@@ -176,9 +178,6 @@ bool EraseKey(HKEY root, std::string_view subKey);
 void QueueMessageBoxAnswer(int answer);
 // Without a handler a started process exits with 0.
 void SetLaunchHandler(LaunchHandler handler);
-// Runs action once, when Sleep brings the virtual clock to milliseconds or
-// past it: what another program does meanwhile (releases a file, say).
-void AtClock(std::uint64_t milliseconds, std::function<void()> action);
 
 // --- Observation -------------------------------------------------------------
 const std::vector<Call>& Calls();

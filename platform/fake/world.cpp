@@ -297,7 +297,14 @@ std::shared_ptr<Node> MakeDirectories(std::u16string_view path) {
   if (!parsed) return nullptr;
   auto& [drive, parts] = *parsed;
   auto node = Child(TheWorld().drives, drive);
-  if (!node) return nullptr;
+  if (!node) {
+    // A drive of its own, the way a test lays out a second volume.
+    node = std::make_shared<Node>();
+    node->name = drive;
+    node->directory = true;
+    node->attributes = kFileAttributeDirectory;
+    TheWorld().drives->children[Upper(drive)] = node;
+  }
   for (const auto& part : parts) {
     auto next = FollowLinks(Child(node, part), 0);
     if (!next) {
@@ -351,31 +358,18 @@ bool AddDirectoryLink(std::u16string_view path, std::u16string_view target) {
   return true;
 }
 
-bool AddRoot(std::u16string_view root) {
-  auto parsed = Parse(root);
-  if (!parsed || !parsed->second.empty()) return false;
-  auto& slot = TheWorld().drives->children[parsed->first];
-  if (!slot) {
-    slot = std::make_shared<Node>();
-    slot->name = std::u16string(root);
-    while (!slot->name.empty() && IsSeparator(slot->name.back())) slot->name.pop_back();
-    slot->directory = true;
-    slot->attributes = kFileAttributeDirectory;
-  }
-  return true;
-}
-
 Node* Find(std::u16string_view path) { return Resolve(path).node.get(); }
 
 void SetRunningImage(std::u16string_view path, bool running) {
   if (Node* node = Find(path)) node->runningImage = running;
 }
 
+void SetBusyUntil(std::u16string_view path, std::uint64_t clockMilliseconds) {
+  if (Node* node = Find(path)) node->busyUntil = clockMilliseconds;
+}
+
 void QueueMessageBoxAnswer(int answer) { TheWorld().answers.push_back(answer); }
 void SetLaunchHandler(LaunchHandler handler) { TheWorld().launch = std::move(handler); }
-void AtClock(std::uint64_t milliseconds, std::function<void()> action) {
-  TheWorld().timers.emplace_back(milliseconds, std::move(action));
-}
 
 const std::vector<Call>& Calls() { return TheWorld().calls; }
 std::vector<Call> CallsOf(Op op) {

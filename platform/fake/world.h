@@ -3,7 +3,6 @@
 
 #include <array>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,7 +61,6 @@ struct World {
   std::vector<BroadcastRecord> broadcasts;
   std::uint64_t clock = 0;
   std::size_t sleeps = 0;
-  std::vector<std::pair<std::uint64_t, std::function<void()>>> timers;  // AtClock
 };
 
 World& TheWorld();

@@ -24,13 +24,14 @@ int FinishUninstall(std::string_view folder,
   VnUtils::InstalledFiles list;
   if (list.Load(VnUtils::InstallListPath(folder))) {
     for (const auto& text : list.lines) {
-      if (VnUtils::NamesNoItem(text)) continue;
-      const auto line = VnUtils::ParseInstallLine(text);
-      if (line.kind != VnUtils::LineKind::MachineKey && line.kind != VnUtils::LineKind::UserKey) {
+      // User entries are the worker's: this may run as another account.
+      const auto line = VnUtils::ParseListedLine(text);
+      if (!line || line->user) continue;
+      if (line->kind != VnUtils::LineKind::MachineKey && line->kind != VnUtils::LineKind::UserKey) {
         continue;
       }
-      if (line.rest.empty()) continue;  // never a whole root
-      deleteKeyTree(line.kind == VnUtils::LineKind::MachineKey, std::string(line.rest));
+      if (line->rest.empty()) continue;  // never a whole root
+      deleteKeyTree(line->kind == VnUtils::LineKind::MachineKey, std::string(line->rest));
     }
   }
   return VnUtils::Utils::Uninstall(folder) ? 0 : 2;

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/fake/fake_windows.h"
-#include "tests/companion/fake_companion.h"
+#include "tests/fake/fake_companion.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/uninstall_fuzz/oracle.h"
 #include "tests/fuzz/uninstall_fuzz/snapshot.h"
@@ -88,13 +88,13 @@ std::vector<bool> FailedCalls(const Scenario& s, const std::vector<fake::Call>& 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
   const Scenario s = vorn_fuzz::Decode(data, size);
-  const vorn_fuzz::Holds holds = vorn_fuzz::Build(s);
+  const std::size_t held = vorn_fuzz::Build(s);
   const vorn_fuzz::Snapshot before = vorn_fuzz::Take();
   const vorn_fuzz::Named named = vorn_fuzz::FindNamed(s, before);
 
   std::optional<platform::DWORD> companionCode;
   const fake::LaunchHandler stand_in =
-      vorn_companion::FakeCompanion([&s](bool elevated) { SetRights(s, elevated); });
+      vorn_test::FakeCompanion([&s](bool standard) { SetRights(s, !standard); });
   fake::SetLaunchHandler([&](const fake::ProcessLaunch& launch) -> platform::DWORD {
     if (!IsCompanion(launch)) return 0;
     const bool works = s.companion == Companion::Succeeds || s.companion == Companion::CannotStart ||
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.callFailed = FailedCalls(s, run.calls);
   run.companionCode = companionCode;
   run.openHandles = fake::OpenHandleCount();
-  run.othersHandles = holds.held - *holds.released;
+  run.othersHandles = held;
   const vorn_fuzz::Snapshot after = vorn_fuzz::Take();
 
   const auto finding = vorn_fuzz::Check(s, named, before, after, run);

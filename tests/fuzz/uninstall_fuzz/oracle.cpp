@@ -267,18 +267,15 @@ class Checker {
     const std::vector<std::string> lines = ListedLines(s_);
     for (const Named::PathItem& item : named_.paths) {
       if (item.place.empty() || !StillThere(item.place)) continue;
-      if (item.folder) {
-        // A folder that holds something stays without complaint.
-        if (!after_.files.at(item.place).node->children.empty()) continue;
-        // The walk goes backward: a folder listed after its contents is met
-        // while it still holds them, and only pruning may remove it later;
-        // pruning stops at a root.
-        const bool contentsBefore =
-            std::any_of(named_.paths.begin(), named_.paths.end(), [&](const auto& other) {
-              return other.line < item.line && Under(other.place, item.place);
-            });
-        if (contentsBefore) continue;
+      // A path through a link that an earlier step removed names nothing
+      // any more when the walk reaches it.
+      if (std::any_of(item.links.begin(), item.links.end(),
+                      [&](const std::string& link) { return !StillThere(link); })) {
+        continue;
       }
+      // A folder that holds something when the backward walk reaches it stays
+      // without complaint: something no line walked before it names.
+      if (item.folder && HeldWhenReached(item)) continue;
       Fail("a completion box means every listed item is gone",
            "line " + std::to_string(item.line + 1) + " " + Escaped(lines[item.line]) + " names " +
                Escaped(item.place) + ", still there; " + Observed());
@@ -317,6 +314,18 @@ class Checker {
         return;
       }
     }
+  }
+
+  bool HeldWhenReached(const Named::PathItem& folder) const {
+    for (const auto& [place, state] : before_.files) {
+      if (!Under(place, folder.place)) continue;
+      const bool removedFirst =
+          std::any_of(named_.paths.begin(), named_.paths.end(), [&](const auto& other) {
+            return other.line > folder.line && other.place == place;
+          });
+      if (!removedFirst) return true;
+    }
+    return false;
   }
 
   static std::size_t PathMatches(const Snapshot& snapshot, bool machine, const std::u16string& upper) {
@@ -514,6 +523,8 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
   if (s.home.empty()) return named;
   // The list is where the worker looks for it; none there: nothing recorded.
   named.listPlace = PlaceOf(before, VnUtils::InstallListPath(s.installDir));
+  // Only a file is a list: a folder or link of that name holds no lines.
+  if (named.listPlace && before.files.at(*named.listPlace).directory) named.listPlace.reset();
   named.installPlace = PlaceOf(before, s.installDir);
   const auto& installPlace = named.installPlace;
   named.installIsRoot = installPlace && IsRootPlace(*installPlace);
@@ -574,9 +585,17 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
         }
         const bool folder = !full.empty() && (full.back() == '\\' || (!absolute && full.back() == '/'));
         std::string place = PlaceOf(before, full).value_or("");
+        std::vector<std::string> links;
+        for (std::size_t cut = 3; cut < full.size(); ++cut) {
+          if (!IsSeparator(full[cut])) continue;
+          const auto on = PlaceOf(before, full.substr(0, cut));
+          if (on && before.files.contains(*on) && before.files.at(*on).linkTarget) {
+            links.push_back(*on);
+          }
+        }
         // The list itself is no item: it goes in the closing step.
         if (place == named.listPlace) place.clear();
-        named.paths.push_back({.line = i, .place = place, .folder = folder});
+        named.paths.push_back({.line = i, .place = place, .folder = folder, .links = std::move(links)});
         if (!place.empty()) named.places.insert(place);
         break;
       }

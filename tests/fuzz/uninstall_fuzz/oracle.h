@@ -31,6 +31,7 @@ struct Named {
     std::size_t line;  // 0-based among the listed lines
     std::string place;  // where it is (Snapshot::files); empty when nothing is there
     bool folder;        // a folder line (ending in a separator)
+    std::vector<std::string> links;  // folder links the path leads through
   };
   std::vector<PathItem> paths;
   std::set<std::string> places;  // of paths, for lookups

@@ -414,13 +414,12 @@ std::vector<std::string> ListedLines(const Scenario& s) {
   return out;
 }
 
-Holds Build(const Scenario& s) {
+std::size_t Build(const Scenario& s) {
   using VnUtils::Utf8ToUtf16;
-  Holds holds;
   fake::Reset();
-  fake::AddRoot(u"D:");
-  fake::AddRoot(u"\\\\server\\share");
-  fake::AddRoot(u"\\\\server\\other");
+  for (const std::u16string_view root : {u"D:", u"\\\\server\\share", u"\\\\server\\other"}) {
+    fake::AddDirectory(root);
+  }
   fake::AddFile(Utf8ToUtf16(std::string(kStaging) + "\\VornUninstall.exe"), "uninstaller");
   fake::AddFile(Utf8ToUtf16(std::string(kStaging) + "\\VornInstallElevated.exe"), "companion");
   fake::SetRunningImage(Utf8ToUtf16(std::string(kStaging) + "\\VornUninstall.exe"), true);
@@ -441,30 +440,15 @@ Holds Build(const Scenario& s) {
     }
     fake::Node* node = fake::Find(path);
     if (node == nullptr) continue;  // its place was taken by the other kind
+    if (e.busyUntil) {
+      node->busyUntil = *e.busyUntil < 0 ? UINT64_MAX : static_cast<std::uint64_t>(*e.busyUntil);
+    }
     if (e.kind == EntrySpec::Kind::File) {
       node->runningImage = node->runningImage || e.running;
-    } else if (!node->directory) {
-      continue;
-    } else {
+    } else if (node->directory) {
       node->listRefused = node->listRefused || e.listRefused;
       node->attributes |= e.attributes;
     }
-  }
-  // Held only once everything exists: another program has it open.
-  for (const EntrySpec& e : s.entries) {
-    if (!e.busyUntil) continue;
-    const std::u16string path = Utf8ToUtf16(e.path);
-    const platform::HANDLE h =
-        platform::CreateFileW(path.c_str(), platform::kGenericRead, platform::kFileShareRead,
-                              nullptr, platform::kOpenExisting, platform::kFileFlagBackupSemantics,
-                              nullptr);
-    if (h == platform::kInvalidHandleValue) continue;
-    ++holds.held;
-    if (*e.busyUntil < 0) continue;
-    fake::AtClock(static_cast<std::uint64_t>(*e.busyUntil), [h, released = holds.released] {
-      platform::CloseHandle(h);
-      ++*released;
-    });
   }
 
   for (const KeySpec& k : s.keys) {
@@ -479,16 +463,22 @@ Holds Build(const Scenario& s) {
                    VnUtils::Utf16LeBytes(v.text, v.type != kRegBinary));
   }
 
+  std::size_t held = 0;
+  // Without a list, nothing laid out stands in for one.
+  if (fake::Node* home = s.home.empty() ? nullptr : fake::Find(Utf8ToUtf16(s.home + "\\"));
+      home != nullptr && !s.listPresent) {
+    home->children.erase(u"INSTALL.LST");
+  }
   if (s.listPresent && !s.home.empty()) {
     const std::u16string list = Utf8ToUtf16(s.home + "\\install.lst");
     fake::AddFile(list, ListBytes(s));
     if (s.listBusy && platform::CreateFileW(list.c_str(), platform::kGenericWrite, 0, nullptr,
                                             platform::kOpenExisting, 0,
                                             nullptr) != platform::kInvalidHandleValue) {
-      ++holds.held;
+      ++held;
     }
   }
-  return holds;
+  return held;
 }
 
 std::string Dump(const Scenario& s) {

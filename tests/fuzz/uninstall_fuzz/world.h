@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +23,8 @@ struct EntrySpec {
   bool running = false;            // a running program's file
   bool listRefused = false;        // a folder that cannot be listed
   std::string linkTarget;
-  // Held open without delete sharing by another program, released when the
-  // virtual clock reaches this many milliseconds; -1: never.
+  // Held by another program (deleting it is a sharing violation) until the
+  // virtual clock reaches this many milliseconds; -1: for ever.
   std::optional<std::int64_t> busyUntil;
 };
 
@@ -90,16 +89,10 @@ Scenario Decode(const std::uint8_t* data, std::size_t size);
 // The install list's bytes, as the installer wrote them.
 std::string ListBytes(const Scenario& scenario);
 
-// Handles that other programs hold open, and how many of them the clock has
-// released so far.
-struct Holds {
-  std::size_t held = 0;
-  std::shared_ptr<std::size_t> released = std::make_shared<std::size_t>(0);
-};
-
 // Resets the in-memory Windows and lays the scenario out (faults, rights and
 // the companion excepted: the run sets those when the worker starts).
-Holds Build(const Scenario& scenario);
+// Returns how many handles other programs hold open.
+std::size_t Build(const Scenario& scenario);
 
 // What a finding prints: the scenario, readable, one item per line.
 std::string Dump(const Scenario& scenario);
