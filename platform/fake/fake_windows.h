@@ -117,7 +117,7 @@ struct Node {
   std::optional<std::u16string> linkTarget;  // a reparse-point folder points here
   bool runningImage = false;                 // deleting it fails with access denied
   std::uint64_t busyUntil = 0;  // another program holds it open until the clock reaches this
-  bool listRefused = false;      // a folder whose contents cannot be listed: access denied
+  bool listRefused = false;     // a folder whose contents cannot be listed: access denied
   std::map<std::u16string, std::shared_ptr<Node>> children;  // keyed by upper-cased name
 };
 

@@ -17,8 +17,9 @@ std::string FolderArgument(const std::vector<std::string>& args) {
   return args[0].substr(kOption.size());
 }
 
-int FinishUninstall(std::string_view folder,
-                    const std::function<void(bool machine, const std::string& subKey)>& deleteKeyTree) {
+int FinishUninstall(
+    std::string_view folder,
+    const std::function<void(bool machine, const std::string& subKey)>& deleteKeyTree) {
   if (folder.empty()) return 87;
   // What needed rights in the first pass: the keys, removed with their subkeys.
   VnUtils::InstalledFiles list;

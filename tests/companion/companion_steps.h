@@ -19,7 +19,8 @@ std::string FolderArgument(const std::vector<std::string>& args);
 // given the root, true for HKLM, and the sub key path; never a whole root),
 // then the final uninstall runs. Returns the exit code: 0 on success, 2 on
 // failure, 87 without a folder.
-int FinishUninstall(std::string_view folder,
-                    const std::function<void(bool machine, const std::string& subKey)>& deleteKeyTree);
+int FinishUninstall(
+    std::string_view folder,
+    const std::function<void(bool machine, const std::string& subKey)>& deleteKeyTree);
 
 }  // namespace vorn_companion

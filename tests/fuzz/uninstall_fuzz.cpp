@@ -50,9 +50,9 @@ void SetRightsBelow(fake::RegKey& key, bool denied) {
 void SetRights(const Scenario& s, bool elevated) {
   const bool denied = s.standardUser && !elevated;
   SetRightsBelow(*fake::FindKey(platform::kHkeyLocalMachine, ""), denied);
-  if (fake::RegKey* env = fake::FindKey(
-          platform::kHkeyLocalMachine,
-          "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment")) {
+  if (fake::RegKey* env =
+          fake::FindKey(platform::kHkeyLocalMachine,
+                        "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment")) {
     env->denyWrite = denied;
   }
   for (const auto& k : s.keys) {
@@ -75,8 +75,9 @@ std::vector<bool> FailedCalls(const Scenario& s, const std::vector<fake::Call>& 
   std::vector<bool> failed;
   for (const fake::Call& call : calls) {
     const std::size_t nth = ++seen[call.op];
-    bool hit = (call.op == Op::WaitForSingleObject && s.companion == Companion::NoExitCode) ||
-               (call.op == Op::ShellExecuteExW && s.companion == Companion::CannotStart && nth == 1);
+    bool hit =
+        (call.op == Op::WaitForSingleObject && s.companion == Companion::NoExitCode) ||
+        (call.op == Op::ShellExecuteExW && s.companion == Companion::CannotStart && nth == 1);
     for (const auto& f : s.faults) hit = hit || (f.op == call.op && f.nth == nth);
     failed.push_back(hit);
   }
@@ -97,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       vorn_test::FakeCompanion([&s](bool standard) { SetRights(s, !standard); });
   fake::SetLaunchHandler([&](const fake::ProcessLaunch& launch) -> platform::DWORD {
     if (!IsCompanion(launch)) return 0;
-    const bool works = s.companion == Companion::Succeeds || s.companion == Companion::CannotStart ||
+    const bool works = s.companion == Companion::Succeeds ||
+                       s.companion == Companion::CannotStart ||
                        (s.companion == Companion::NoExitCode && s.companionWorks);
     companionCode = works ? stand_in(launch) : s.failCode;
     return *companionCode;
@@ -109,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake::ClearCalls();
   {
     std::vector<std::unique_ptr<fake::ScopedFault>> faults;
-    for (const auto& f : s.faults) faults.push_back(std::make_unique<fake::ScopedFault>(f.op, f.nth, f.code));
+    for (const auto& f : s.faults)
+      faults.push_back(std::make_unique<fake::ScopedFault>(f.op, f.nth, f.code));
     std::optional<fake::ScopedFailAlways> waits;
     if (s.companion == Companion::NoExitCode) {
       waits.emplace(Op::WaitForSingleObject, platform::kErrorInvalidHandle);

@@ -80,7 +80,8 @@ bool SameRegistry(const Snapshot& a, const Snapshot& b) {
     if (other == b.keys.end() || other->second.size() != values.size()) return false;
     for (const auto& [name, value] : values) {
       const auto v = other->second.find(name);
-      if (v == other->second.end() || v->second.type != value.type || v->second.data != value.data) {
+      if (v == other->second.end() || v->second.type != value.type ||
+          v->second.data != value.data) {
         return false;
       }
     }
@@ -172,7 +173,8 @@ class Checker {
   void Table() {
     std::size_t shells = 0;
     for (const auto& launch : run_.launches) {
-      if (launch.viaShell && launch.file.ends_with("VornInstallElevated.exe")) companionStarted_ = true;
+      if (launch.viaShell && launch.file.ends_with("VornInstallElevated.exe"))
+        companionStarted_ = true;
       if (launch.viaShell && launch.file.ends_with("CMD.EXE")) ++shells;
     }
     // The table: "the companion's exit code; 0 when none can be obtained".
@@ -202,9 +204,11 @@ class Checker {
         Fail("after a hand-off the staged companion is deleted", Observed());
       }
     } else {
-      if (run_.exitCode != 0 && run_.exitCode != 2) Fail("without a hand-off the exit code is 0 or 2", Observed());
+      if (run_.exitCode != 0 && run_.exitCode != 2)
+        Fail("without a hand-off the exit code is 0 or 2", Observed());
       if (!stagedCompanionLeft) Fail("without a hand-off the staged companion stays", Observed());
-      if (run_.exitCode == 2 && failures != 1) Fail("exit code 2 comes with one failure box", Observed());
+      if (run_.exitCode == 2 && failures != 1)
+        Fail("exit code 2 comes with one failure box", Observed());
     }
     // When no exit code can be had the table says 0, and the completion box
     // follows whatever the companion itself reported.
@@ -242,7 +246,8 @@ class Checker {
     if (!there || exitCodeUnknown_) return;
     // The closing step deletes the list once and does not look at the
     // outcome (Part 2.2): a refused deletion leaves it.
-    if (!DeletionRefused(*listPlace_)) Fail("a completed uninstall deletes install.lst", Observed());
+    if (!DeletionRefused(*listPlace_))
+      Fail("a completed uninstall deletes install.lst", Observed());
   }
 
   // An injected fault refused a DeleteFileW of what is at place now.
@@ -283,7 +288,8 @@ class Checker {
     }
     for (const std::string& key : named_.keys) {
       if (after_.keys.contains(key)) {
-        Fail("a completion box means every listed item is gone", "key " + Escaped(key) + " is still there; " + Observed());
+        Fail("a completion box means every listed item is gone",
+             "key " + Escaped(key) + " is still there; " + Observed());
         return;
       }
     }
@@ -319,16 +325,16 @@ class Checker {
   bool HeldWhenReached(const Named::PathItem& folder) const {
     for (const auto& [place, state] : before_.files) {
       if (!Under(place, folder.place)) continue;
-      const bool removedFirst =
-          std::any_of(named_.paths.begin(), named_.paths.end(), [&](const auto& other) {
-            return other.line > folder.line && other.place == place;
-          });
+      const bool removedFirst = std::any_of(
+          named_.paths.begin(), named_.paths.end(),
+          [&](const auto& other) { return other.line > folder.line && other.place == place; });
       if (!removedFirst) return true;
     }
     return false;
   }
 
-  static std::size_t PathMatches(const Snapshot& snapshot, bool machine, const std::u16string& upper) {
+  static std::size_t PathMatches(const Snapshot& snapshot, bool machine,
+                                 const std::u16string& upper) {
     const auto env = snapshot.keys.find(EnvironmentKey(machine));
     if (env == snapshot.keys.end()) return 0;
     const auto path = env->second.find("PATH");
@@ -351,14 +357,16 @@ class Checker {
         }
       }
       if (path.empty()) {
-        if (text != kGenericText) Fail("a failure box says a listed item or the generic text", Observed());
+        if (text != kGenericText)
+          Fail("a failure box says a listed item or the generic text", Observed());
         continue;
       }
       const auto place = PlaceOf(after_, path);
       if (!place || !named_.places.contains(*place)) {
         Fail("a failure box names a listed item that is still there",
-             "it names " + Escaped(path) + (place ? ", which is " + Escaped(*place) + ", not listed"
-                                                  : ", which is not there") +
+             "it names " + Escaped(path) +
+                 (place ? ", which is " + Escaped(*place) + ", not listed"
+                        : ", which is not there") +
                  "; " + Observed());
       }
     }
@@ -384,16 +392,19 @@ class Checker {
       }
     }
     for (const auto& [place, state] : before_.files) {
-      const bool inside = installPlace_ && (place == *installPlace_ || Under(place, *installPlace_));
+      const bool inside =
+          installPlace_ && (place == *installPlace_ || Under(place, *installPlace_));
       const auto after = after_.files.find(place);
       if (after != after_.files.end()) {
         const FileState& now = after->second;
         if (now.node != state.node) {
-          Fail("nothing the list does not name changes", Escaped(place) + " was replaced; " + Observed());
+          Fail("nothing the list does not name changes",
+               Escaped(place) + " was replaced; " + Observed());
         } else if (now.directory != state.directory || now.data != state.data ||
                    now.linkTarget != state.linkTarget ||
                    (now.attributes != state.attributes && !(tree && inside))) {
-          Fail("nothing the list does not name changes", Escaped(place) + " changed; " + Observed());
+          Fail("nothing the list does not name changes",
+               Escaped(place) + " changed; " + Observed());
         }
         continue;
       }
@@ -431,7 +442,9 @@ class Checker {
     for (const auto& [key, values] : before_.keys) {
       const auto after = after_.keys.find(key);
       if (after == after_.keys.end()) {
-        if (!KeyNamed(key)) Fail("nothing the list does not name changes", "key " + Escaped(key) + " is gone; " + Observed());
+        if (!KeyNamed(key))
+          Fail("nothing the list does not name changes",
+               "key " + Escaped(key) + " is gone; " + Observed());
         continue;
       }
       const bool machineEnv = key == EnvironmentKey(true);
@@ -440,7 +453,8 @@ class Checker {
         const auto now = after->second.find(name);
         if (env && name == "PATH") {
           if (now == after->second.end()) {
-            Fail("another program's Path entries stay", "the whole Path of " + key + " is gone; " + Observed());
+            Fail("another program's Path entries stay",
+                 "the whole Path of " + key + " is gone; " + Observed());
           } else {
             PathKept(machineEnv, value, now->second);
           }
@@ -458,12 +472,15 @@ class Checker {
       }
       for (const auto& [name, value] : after->second) {
         if (!values.contains(name)) {
-          Fail("nothing the list does not name changes", "value " + Escaped(name) + " of " + Escaped(key) + " appeared; " + Observed());
+          Fail("nothing the list does not name changes",
+               "value " + Escaped(name) + " of " + Escaped(key) + " appeared; " + Observed());
         }
       }
     }
     for (const auto& [key, values] : after_.keys) {
-      if (!before_.keys.contains(key)) Fail("nothing the list does not name changes", "key " + Escaped(key) + " appeared; " + Observed());
+      if (!before_.keys.contains(key))
+        Fail("nothing the list does not name changes",
+             "key " + Escaped(key) + " appeared; " + Observed());
     }
   }
 
@@ -476,7 +493,8 @@ class Checker {
     }
     if (before.data == after.data) return;
     if (!IsStringType(before.type)) {
-      Fail("another program's Path entries stay", "a Path that is no string changed; " + Observed());
+      Fail("another program's Path entries stay",
+           "a Path that is no string changed; " + Observed());
       return;
     }
     std::vector<std::u16string> was;
@@ -492,13 +510,14 @@ class Checker {
       if (j < is.size() && is[j] == segment) {
         ++j;
       } else if (!EntryListed(machine, segment)) {
-        Fail("another program's Path entries stay",
-             "entry " + Show(segment) + " of the " + (machine ? "machine" : "user") +
-                 " Path is gone or changed; " + Observed());
+        Fail("another program's Path entries stay", "entry " + Show(segment) + " of the " +
+                                                        (machine ? "machine" : "user") +
+                                                        " Path is gone or changed; " + Observed());
         return;
       }
     }
-    if (j != is.size()) Fail("another program's Path entries stay", "the Path gained an entry; " + Observed());
+    if (j != is.size())
+      Fail("another program's Path entries stay", "the Path gained an entry; " + Observed());
   }
 
   const Scenario& s_;
@@ -583,7 +602,8 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
           if (full.empty() || !IsSeparator(full.back())) full += '\\';
           full += rest;
         }
-        const bool folder = !full.empty() && (full.back() == '\\' || (!absolute && full.back() == '/'));
+        const bool folder =
+            !full.empty() && (full.back() == '\\' || (!absolute && full.back() == '/'));
         std::string place = PlaceOf(before, full).value_or("");
         std::vector<std::string> links;
         for (std::size_t cut = 3; cut < full.size(); ++cut) {
@@ -595,7 +615,8 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
         }
         // The list itself is no item: it goes in the closing step.
         if (place == named.listPlace) place.clear();
-        named.paths.push_back({.line = i, .place = place, .folder = folder, .links = std::move(links)});
+        named.paths.push_back(
+            {.line = i, .place = place, .folder = folder, .links = std::move(links)});
         if (!place.empty()) named.places.insert(place);
         break;
       }

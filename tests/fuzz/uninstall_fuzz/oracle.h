@@ -28,16 +28,16 @@ struct Named {
   bool installIsRoot = false;               // a drive or share root, however spelt
   std::string stagedCompanion;              // the staged companion's place
   struct PathItem {
-    std::size_t line;  // 0-based among the listed lines
-    std::string place;  // where it is (Snapshot::files); empty when nothing is there
-    bool folder;        // a folder line (ending in a separator)
+    std::size_t line;                // 0-based among the listed lines
+    std::string place;               // where it is (Snapshot::files); empty when nothing is there
+    bool folder;                     // a folder line (ending in a separator)
     std::vector<std::string> links;  // folder links the path leads through
   };
   std::vector<PathItem> paths;
-  std::set<std::string> places;  // of paths, for lookups
-  std::set<std::string> keys;    // "HKLM\UPPER\PATH", with their subkeys
-  std::set<std::pair<bool, std::string>> variables;              // machine, upper-cased name
-  std::vector<std::pair<bool, std::u16string>> pathEntries;      // one per line
+  std::set<std::string> places;                      // of paths, for lookups
+  std::set<std::string> keys;                        // "HKLM\UPPER\PATH", with their subkeys
+  std::set<std::pair<bool, std::string>> variables;  // machine, upper-cased name
+  std::vector<std::pair<bool, std::u16string>> pathEntries;  // one per line
   std::size_t pathLines = 0;  // file and folder lines: each may cost 101 attempts a pass
 };
 
@@ -47,9 +47,9 @@ struct RunResult {
   int exitCode = 0;
   std::vector<platform::fake::MessageBoxRecord> boxes;
   std::vector<platform::fake::ProcessLaunch> launches;
-  std::vector<platform::fake::Call> calls;  // since the worker started
-  std::vector<bool> callFailed;             // an injected fault answered calls[i]
-  std::uint64_t clock = 0;                  // virtual milliseconds the run took
+  std::vector<platform::fake::Call> calls;       // since the worker started
+  std::vector<bool> callFailed;                  // an injected fault answered calls[i]
+  std::uint64_t clock = 0;                       // virtual milliseconds the run took
   std::optional<platform::DWORD> companionCode;  // what the companion exited with
   std::size_t openHandles = 0;
   std::size_t othersHandles = 0;  // still held by other programs

@@ -48,11 +48,11 @@ const std::array<InstallChoice, 20> kInstallChoices = {{
 }};
 
 constexpr std::array<std::string_view, 28> kNames = {
-    "bin",      "lib",        "share",         "doc",           "app.exe",
-    "core.dll", "readme.txt", "settings.toml", "Theme.TOML",    "mine.txt",
-    "a b",      "x.y.z",      "V\xC3\xB6rn",   "\xE6\x97\xA5",  "s\xED\xA0\x80",
-    "BIN",      "plugins",    "old.toml",      "notes",         "VornUninstall.exe",
-    "data",     "cache",      "install.lst",   "INSTALL.LST",   "Vorn",
+    "bin",      "lib",          "share",         "doc",          "app.exe",
+    "core.dll", "readme.txt",   "settings.toml", "Theme.TOML",   "mine.txt",
+    "a b",      "x.y.z",        "V\xC3\xB6rn",   "\xE6\x97\xA5", "s\xED\xA0\x80",
+    "BIN",      "plugins",      "old.toml",      "notes",        "VornUninstall.exe",
+    "data",     "cache",        "install.lst",   "INSTALL.LST",  "Vorn",
     "toml",     "app.toml.bak", "deep",
 };
 
@@ -63,18 +63,29 @@ constexpr std::array<std::string_view, 9> kVariables = {
 // Entries of Path values, and of PATH lines; "{}" stands for the
 // installation folder's plain form.
 constexpr std::array<std::string_view, 10> kPathEntries = {
-    "{}\\bin",          "C:\\Vorn\\bin",   "C:\\Other", "%SystemRoot%\\x", "",
-    "c:\\VORN\\BIN",    "C:\\\xED\xA0\x80", "C:\\Vorn\\bin\\", "A;B", "{}",
+    "{}\\bin",
+    "C:\\Vorn\\bin",
+    "C:\\Other",
+    "%SystemRoot%\\x",
+    "",
+    "c:\\VORN\\BIN",
+    "C:\\\xED\xA0\x80",
+    "C:\\Vorn\\bin\\",
+    "A;B",
+    "{}",
 };
 
 constexpr std::array<std::string_view, 4> kKeyParents = {
-    "Software\\Vorn", "Software\\Vorn\\Tools", "Software\\Other", "Software",
+    "Software\\Vorn",
+    "Software\\Vorn\\Tools",
+    "Software\\Other",
+    "Software",
 };
 
 constexpr std::array<Op, 14> kFaultOps = {
-    Op::DeleteFileW,     Op::RemoveDirectoryW,  Op::RegDeleteKeyA,      Op::RegOpenKeyExA,
-    Op::RegQueryValueExW, Op::RegSetValueExW,   Op::RegDeleteValueA,    Op::FindFirstFileExW,
-    Op::FindNextFileW,   Op::CreateFileW,       Op::ReadFile,           Op::SetFileAttributesW,
+    Op::DeleteFileW,        Op::RemoveDirectoryW,    Op::RegDeleteKeyA,   Op::RegOpenKeyExA,
+    Op::RegQueryValueExW,   Op::RegSetValueExW,      Op::RegDeleteValueA, Op::FindFirstFileExW,
+    Op::FindNextFileW,      Op::CreateFileW,         Op::ReadFile,        Op::SetFileAttributesW,
     Op::GetExitCodeProcess, Op::SendMessageTimeoutW,
 };
 
@@ -102,7 +113,7 @@ struct Item {
   enum class Kind { Entry, Key, Variable, PathEntry } kind;
   std::size_t index = 0;  // Entry: into entries; Key: into keys
   bool machine = false;
-  std::string text;       // Variable: the name; PathEntry: the entry
+  std::string text;  // Variable: the name; PathEntry: the entry
 };
 
 class Decoder {
@@ -178,9 +189,10 @@ class Decoder {
     const std::string parent = Folder();
     const std::uint8_t name = in_.Byte();
     // The last name stands for a deep one: three of them pass 260 units.
-    e.path = parent + "\\" +
-             (name % kNames.size() == kNames.size() - 1 ? std::string(100, 'q')
-                                                        : std::string(kNames[name % kNames.size()]));
+    e.path =
+        parent + "\\" +
+        (name % kNames.size() == kNames.size() - 1 ? std::string(100, 'q')
+                                                   : std::string(kNames[name % kNames.size()]));
     const std::uint8_t flags = in_.Byte();
     if (kind == EntrySpec::Kind::File) {
       e.data = "content of " + e.path;
@@ -210,7 +222,8 @@ class Decoder {
     KeySpec k;
     const std::uint8_t flags = in_.Byte();
     k.machine = (flags & 1) != 0;
-    k.path = std::string(kKeyParents[(flags >> 1) % kKeyParents.size()]) + "\\" + std::string(Name());
+    k.path =
+        std::string(kKeyParents[(flags >> 1) % kKeyParents.size()]) + "\\" + std::string(Name());
     k.refusedForUser = (flags & 0x30) == 0x10;
     k.refusedAlways = (flags & 0x30) == 0x30;
     if (flags & 0x40) {
@@ -227,7 +240,8 @@ class Decoder {
     }
     s_.values.push_back({.machine = machine, .name = std::string(name), .type = type});
     // Every Windows has a machine Path.
-    if (machine && Upper(name) == "PATH") s_.values.back().text = u"C:\\Windows\\system32;C:\\Windows";
+    if (machine && Upper(name) == "PATH")
+      s_.values.back().text = u"C:\\Windows\\system32;C:\\Windows";
     return s_.values.back();
   }
 
@@ -297,12 +311,28 @@ class Decoder {
   // Lines no item of the world stands behind.
   std::string SpecialLine(std::uint8_t which) {
     static constexpr std::array<std::string_view, 22> kSpecial = {
-        "install.lst",  "INSTALL.LST",         ".\\install.lst", "bin\\..\\install.lst",
-        "{}\\install.lst", "ENV:Path",         "USERENV:PATH",   "ENV:Path ",
-        "HKLM:",        "HKCU:",               "PATH:",          "ENV:",
-        "__user/",      "..\\..\\..\\..\\..\\x.dll", "..\\..\\..\\..\\..\\", ".\\",
-        "C:\\",         "\\",                  "bin\\ghost.dll", "hkcu:Software\\Vorn\\bin",
-        "__user/__user/bin\\app.exe", "\\\\server\\share\\",
+        "install.lst",
+        "INSTALL.LST",
+        ".\\install.lst",
+        "bin\\..\\install.lst",
+        "{}\\install.lst",
+        "ENV:Path",
+        "USERENV:PATH",
+        "ENV:Path ",
+        "HKLM:",
+        "HKCU:",
+        "PATH:",
+        "ENV:",
+        "__user/",
+        "..\\..\\..\\..\\..\\x.dll",
+        "..\\..\\..\\..\\..\\",
+        ".\\",
+        "C:\\",
+        "\\",
+        "bin\\ghost.dll",
+        "hkcu:Software\\Vorn\\bin",
+        "__user/__user/bin\\app.exe",
+        "\\\\server\\share\\",
     };
     return Replace(kSpecial[which % kSpecial.size()], s_.home);
   }
@@ -339,7 +369,8 @@ class Decoder {
         text = "__user/" + text + '\0';
         break;
       case 7:
-        if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        if (!text.empty())
+          text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
         break;
       default:
         break;
@@ -456,9 +487,9 @@ std::size_t Build(const Scenario& s) {
   }
   for (const ValueSpec& v : s.values) {
     const auto root = v.machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser;
-    const std::string_view key = v.machine
-                                     ? "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"
-                                     : "Environment";
+    const std::string_view key =
+        v.machine ? "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"
+                  : "Environment";
     fake::SetValue(root, key, Utf8ToUtf16(v.name), v.type,
                    VnUtils::Utf16LeBytes(v.text, v.type != kRegBinary));
   }
@@ -514,13 +545,12 @@ std::string Dump(const Scenario& s) {
     out += "\n";
   }
   for (const ValueSpec& v : s.values) {
-    out += std::string("value ") + (v.machine ? "machine " : "user ") + Escaped(v.name) +
-           " type " + std::to_string(v.type) + " = " + Escaped(VnUtils::Utf16ToUtf8(v.text)) +
-           "\n";
+    out += std::string("value ") + (v.machine ? "machine " : "user ") + Escaped(v.name) + " type " +
+           std::to_string(v.type) + " = " + Escaped(VnUtils::Utf16ToUtf8(v.text)) + "\n";
   }
   for (const FaultSpec& f : s.faults) {
-    out += std::string("fault: call ") + std::to_string(f.nth) + " of " + std::string(fake::OpName(f.op)) +
-           " fails with " + std::to_string(f.code) + "\n";
+    out += std::string("fault: call ") + std::to_string(f.nth) + " of " +
+           std::string(fake::OpName(f.op)) + " fails with " + std::to_string(f.code) + "\n";
   }
   if (!s.listPresent) {
     out += "install.lst: none\n";

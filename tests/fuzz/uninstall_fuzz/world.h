@@ -76,7 +76,7 @@ struct Scenario {
   bool listPresent = true;
   ListEncoding encoding = ListEncoding::Utf8;
   std::vector<ListLineSpec> lines;
-  bool listBusy = false;                     // held open without read sharing
+  bool listBusy = false;                    // held open without read sharing
   std::optional<std::uint64_t> readFailAt;  // reads fail after this many bytes
 };
 
