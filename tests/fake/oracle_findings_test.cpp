@@ -56,5 +56,37 @@ TEST(OracleFindings, DISABLED_ExtendedFormFolderTakesLinesUnnormalised) {
   }
 }
 
+// ".." climbs past a share's root: under "\\server\share\Vorn" the line
+// "..\..\x.dll" resolves to "\\server\x.dll" (another share, "x.dll"), and
+// with two ".." more to "\x.dll", which Windows puts on the current drive. The
+// README: "." and ".." as Windows takes them, never above the root, so both
+// name "\\server\share\x.dll"; a drive folder already stops at its root.
+TEST(OracleFindings, DISABLED_DotDotClimbsPastAShareRoot) {
+  struct Case {
+    const char* label;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {.label = "to the server", .line = "..\\..\\x.dll"},
+      {.label = "to the current drive", .line = "..\\..\\..\\..\\x.dll"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    vorn_test::Sandbox box;
+    const std::string app = "\\\\server\\share\\Vorn";
+    box.MakeFile(std::string(kStaged) + "\\VornUninstall.exe");
+    box.MakeFile(std::string(kStaged) + "\\VornInstallElevated.exe");
+    box.MakeFile("\\\\server\\share\\x.dll", "installed");
+    box.MakeFile("C:\\x.dll", "the user's");
+    box.MakeFile(app + "\\mine.txt", "the user's");
+    box.MakeFile(app + "\\install.lst", std::string(c.line) + "\r\n");
+
+    RunWorker(app, std::string(kStaged) + "\\VornUninstall.exe",
+              std::string(kStaged) + "\\VornInstallElevated.exe");
+    EXPECT_FALSE(box.Exists("\\\\server\\share\\x.dll"));
+    EXPECT_EQ(box.ReadFile("C:\\x.dll"), "the user's");
+  }
+}
+
 }  // namespace
 }  // namespace VnUninstall
