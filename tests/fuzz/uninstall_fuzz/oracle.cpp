@@ -126,13 +126,6 @@ class Checker {
 
   bool Completed() const { return run_.exitCode == 0; }
 
-  bool CallFailed(platform::fake::Op op) const {
-    for (std::size_t i = 0; i < run_.calls.size(); ++i) {
-      if (run_.calls[i].op == op && run_.callFailed[i]) return true;
-    }
-    return false;
-  }
-
   bool CallSucceeded(platform::fake::Op op) const {
     for (std::size_t i = 0; i < run_.calls.size(); ++i) {
       if (run_.calls[i].op == op && !run_.callFailed[i]) return true;
@@ -199,7 +192,7 @@ class Checker {
       if (static_cast<platform::DWORD>(run_.exitCode) != expected) {
         Fail("after a hand-off the exit code is the companion's", Observed());
       }
-      // Its deletion is tried once and not looked at (Part 1.3).
+      // Its deletion is tried once and not looked at.
       if (stagedCompanionLeft && !DeletionRefused(named_.stagedCompanion)) {
         Fail("after a hand-off the staged companion is deleted", Observed());
       }
@@ -245,7 +238,7 @@ class Checker {
     }
     if (!there || exitCodeUnknown_) return;
     // The closing step deletes the list once and does not look at the
-    // outcome (Part 2.2): a refused deletion leaves it.
+    // outcome: a refused deletion leaves it.
     if (!DeletionRefused(*listPlace_))
       Fail("a completed uninstall deletes install.lst", Observed());
   }
@@ -305,7 +298,7 @@ class Checker {
     std::map<std::pair<bool, std::u16string>, std::size_t> lineCount;
     for (const auto& [machine, entry] : named_.pathEntries) {
       // An entry holding ";" matches nothing; an empty one matches an empty
-      // segment, and an empty Path is written back as one (Part 3.1).
+      // segment, and an empty Path is written back as one.
       if (entry.empty() || entry.find(u';') != std::u16string::npos) continue;
       ++lineCount[{machine, Upper(entry)}];
     }
