@@ -125,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t start_clock = fake::ClockMilliseconds();
     run.exitCode = VnUninstall::RunWorker(s.installDir, staged + "\\VornUninstall.exe",
                                           staged + "\\VornInstallElevated.exe");
-    run.clock = fake::ClockMilliseconds() - start_clock;
+    run.endClock = fake::ClockMilliseconds();
+    run.clock = run.endClock - start_clock;
   }
   run.boxes = fake::MessageBoxes();
   run.launches = fake::Launches();

@@ -116,6 +116,8 @@ class Checker {
     UnlistedFiles();
     if (finding_) return finding_;
     UnlistedRegistry();
+    if (finding_) return finding_;
+    if (Completed() && !exitCodeUnknown_) ClosingStepsDone();
     return finding_;
   }
 
@@ -417,6 +419,53 @@ class Checker {
         return;
       }
     }
+  }
+
+  // Something another program holds, or that Windows refuses to remove.
+  bool Stuck(const FileState& state) const {
+    return state.node->busyUntil > run_.endClock ||
+           (state.directory && (state.attributes & platform::kFileAttributeReadonly) != 0);
+  }
+
+  // After a complete uninstall the empty folders below the installation
+  // folder are pruned, and the folder goes whole when only configuration
+  // files are left in it: unless a root, a refused call, or something held
+  // or unreadable stood in the way.
+  void ClosingStepsDone() {
+    if (!listPlace_ || !installPlace_ || installIsRoot_ || s_.readFailAt) return;
+    if (std::find(run_.callFailed.begin(), run_.callFailed.end(), true) != run_.callFailed.end()) {
+      return;
+    }
+    bool anythingStuck = false;
+    for (const auto& [place, state] : after_.files) {
+      if (!Under(place, *installPlace_)) continue;
+      anythingStuck = anythingStuck || Stuck(state);
+      if (!state.directory || !state.node->children.empty() || Stuck(state)) continue;
+      // Pruning cannot look below a folder it cannot list.
+      bool behindUnreadable = false;
+      for (const auto& [above, aboveState] : after_.files) {
+        behindUnreadable =
+            behindUnreadable ||
+            (Under(place, above) && Under(above, *installPlace_) && aboveState.node->listRefused);
+      }
+      if (behindUnreadable) continue;
+      Fail("after a complete uninstall the empty folders below the installation folder are pruned",
+           Escaped(place) + " is left; " + Observed());
+      return;
+    }
+    const auto folder = after_.files.find(*installPlace_);
+    if (folder == after_.files.end() || anythingStuck || Stuck(folder->second)) return;
+    for (const auto& [place, state] : after_.files) {
+      if (!Under(place, *installPlace_)) continue;
+      // What keeps the folder: a file other than a configuration file, a
+      // link, a folder that cannot be listed.
+      if ((!state.directory && !VnUtils::IsConfigurationFile(place)) || state.linkTarget ||
+          state.node->listRefused) {
+        return;
+      }
+    }
+    Fail("the installation folder goes when only configuration files are left in it",
+         Escaped(*installPlace_) + " is left; " + Observed());
   }
 
   bool KeyNamed(const std::string& key) const {

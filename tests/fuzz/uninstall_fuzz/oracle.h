@@ -50,6 +50,7 @@ struct RunResult {
   std::vector<platform::fake::Call> calls;       // since the worker started
   std::vector<bool> callFailed;                  // an injected fault answered calls[i]
   std::uint64_t clock = 0;                       // virtual milliseconds the run took
+  std::uint64_t endClock = 0;                    // the fake's clock when it ended
   std::optional<platform::DWORD> companionCode;  // what the companion exited with
   std::size_t openHandles = 0;
   std::size_t othersHandles = 0;  // still held by other programs
