@@ -423,7 +423,7 @@ class Checker {
 
   // Something another program holds, or that Windows refuses to remove.
   bool Stuck(const FileState& state) const {
-    return state.node->busyUntil > run_.endClock ||
+    return state.node->busyUntil > run_.endClock || state.node->runningImage ||
            (state.directory && (state.attributes & platform::kFileAttributeReadonly) != 0);
   }
 
