@@ -112,8 +112,9 @@ void Simulation::Run() {
   }
   // The worker's last word on the folder: removed when empty by now.
   Files::Node& folder = files_.At(plan_.installDir);
+  // One that cannot be listed is not known to be empty.
   if (plan_.folder == Plan::Folder::Full && folder.present && folder.IsFolder() &&
-      files_.FirstPresent(folder) == nullptr) {
+      !folder.unreadable && files_.FirstPresent(folder) == nullptr) {
     files_.Remove(folder);
     if (plan_.folderFate != Plan::FolderFate::Deleted) {
       plan_.folderFate = Plan::FolderFate::Deleted;
