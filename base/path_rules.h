@@ -43,6 +43,9 @@ std::expected<std::string, Failure> NameFromParentFolder(std::string_view path);
 // cannot tell which drive or share it lies on.
 bool IsFullPath(std::string_view path);
 
+// A path in a device form: "\\?\" or "\\.\" (either separator) first.
+bool IsDevicePath(std::string_view path);
+
 // path as Windows itself reads a full path (GetFullPathNameW): "/" becomes
 // "\", repeated separators collapse, "." and ".." are resolved (never above
 // the root; the last name's trailing blanks go first, so ".. " climbs), a
