@@ -1,7 +1,7 @@
-// What the uninstall oracle (tests/fuzz/uninstall_fuzz) found and nobody has
-// mended yet, each reduced to the smallest world that shows it. Disabled so
-// that the suite stays green; run them with --gtest_also_run_disabled_tests.
-// Remove the prefix in the change that mends the fault.
+// What the uninstall oracle (tests/fuzz/uninstall_fuzz) found, each reduced
+// to the smallest world that shows it. A fault not mended yet has its test
+// disabled (DISABLED_, so the suite stays green; run it with
+// --gtest_also_run_disabled_tests); the change that mends it enables it.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -19,14 +19,13 @@ namespace fake = platform::fake;
 constexpr const char* kCompleted = "Vorn Development Tools have been uninstalled.";
 constexpr std::string_view kStaged = "C:\\Users\\user\\AppData\\Local\\Temp\\Vorn1A";
 
-// An installation folder given in the extended form "\\?\C:\sandbox\App":
-// the lines are put after it as they are written and handed to Windows that
-// way, where nothing normalises them. A name's trailing dot is then taken
-// literally (Windows finds no such file, so the line counts as done while
-// the file stays), and a "/" makes the name invalid (code 123 on every
-// attempt, then a failure box naming a path that is nowhere). The README:
-// relative lines and "\x" lines name what Windows names for their short form.
-TEST(OracleFindings, DISABLED_ExtendedFormFolderTakesLinesUnnormalised) {
+// Lines below an installation folder in the extended form "\\?\C:\sandbox\App":
+// put after it as written and handed to Windows that way, where nothing
+// normalises them, a name's trailing dot was taken literally (no such file:
+// done, while the file stayed) and a "/" made the name invalid (code 123 on
+// every attempt, then a failure box naming a path that is nowhere). The
+// README: relative lines and "\x" lines name what their short form names.
+TEST(OracleFindings, ExtendedFormFolderTakesLinesAsTheirShortForm) {
   struct Case {
     const char* label;
     const char* line;
@@ -56,12 +55,12 @@ TEST(OracleFindings, DISABLED_ExtendedFormFolderTakesLinesUnnormalised) {
   }
 }
 
-// ".." climbs past a share's root: under "\\server\share\Vorn" the line
-// "..\..\x.dll" resolves to "\\server\x.dll" (another share, "x.dll"), and
-// with two ".." more to "\x.dll", which Windows puts on the current drive. The
-// README: "." and ".." as Windows takes them, never above the root, so both
-// name "\\server\share\x.dll"; a drive folder already stops at its root.
-TEST(OracleFindings, DISABLED_DotDotClimbsPastAShareRoot) {
+// ".." once climbed past a share's root: under "\\server\share\Vorn" the
+// line "..\..\x.dll" resolved to "\\server\x.dll" (another share, "x.dll"),
+// and with two ".." more to "\x.dll", which Windows puts on the current drive
+// (the user's file there went). The README: "." and ".." as Windows takes
+// them, never above the root, so both name "\\server\share\x.dll".
+TEST(OracleFindings, DotDotStopsAtAShareRoot) {
   struct Case {
     const char* label;
     const char* line;
