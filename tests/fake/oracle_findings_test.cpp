@@ -55,6 +55,28 @@ TEST(OracleFindings, ExtendedFormFolderTakesLinesAsTheirShortForm) {
   }
 }
 
+// Below an installation folder in the extended form nothing is pruned and
+// the folder never goes whole: every listing asks Windows for
+// "\\?\C:\sandbox\App/*", and the extended form takes "/" for part of a
+// name (code 123), so each folder counts as one that cannot be read. The
+// README: after a complete uninstall the empty folders below the installation
+// folder are pruned, and it goes whole when only configuration files are left.
+TEST(OracleFindings, DISABLED_ExtendedFormFolderIsPrunedAndGoesWhole) {
+  vorn_test::Sandbox box;
+  const std::string app = box.Path("App");
+  box.MakeFile(std::string(kStaged) + "\\VornUninstall.exe");
+  box.MakeFile(std::string(kStaged) + "\\VornInstallElevated.exe");
+  box.MakeFile(app + "\\bin\\app.exe", "installed");
+  box.MakeFile(app + "\\settings.toml", "theme = 1");
+  box.MakeFile(app + "\\install.lst", "bin\\app.exe\r\n");
+
+  const int code = RunWorker("\\\\?\\" + app, std::string(kStaged) + "\\VornUninstall.exe",
+                             std::string(kStaged) + "\\VornInstallElevated.exe");
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(box.Exists(app + "\\bin"));
+  EXPECT_FALSE(box.Exists(app));
+}
+
 // ".." once climbed past a share's root: under "\\server\share\Vorn" the
 // line "..\..\x.dll" resolved to "\\server\x.dll" (another share, "x.dll"),
 // and with two ".." more to "\x.dll", which Windows puts on the current drive

@@ -50,7 +50,7 @@ bool IsRootPlace(std::string_view place) {
   return false;
 }
 
-// The root part of a place: "C:" or "\\SERVER\SHARE".
+// The root of a plain full path or of a place: "C:", "\\server\share".
 std::string RootOf(std::string_view place) {
   if (place.starts_with("\\\\")) {
     const auto share = place.find('\\', place.find('\\', 2) + 1);
@@ -407,6 +407,12 @@ class Checker {
       if (place == listPlace_ && Completed()) continue;
       if (companionStarted_ && place == named_.stagedCompanion) continue;
       if (prune && inside && state.directory) continue;
+      // A link in the installation folder's place goes, as the folder itself
+      // would, once what it leads to is empty.
+      if (place == named_.installEntry && named_.installEntry != installPlace_ && Completed()) {
+        const auto target = after_.files.find(installPlace_.value_or(""));
+        if (target == after_.files.end() || target->second.node->children.empty()) continue;
+      }
       if (tree && inside && VnUtils::IsConfigurationFile(place)) continue;
       Fail("nothing the list does not name changes",
            Escaped(place) + (state.directory ? " (a folder)" : " (a file)") + " is gone; " +
@@ -453,7 +459,8 @@ class Checker {
            Escaped(place) + " is left; " + Observed());
       return;
     }
-    const auto folder = after_.files.find(*installPlace_);
+    // A link in the folder's place goes as an entry; what it leads to stays.
+    const auto folder = after_.files.find(named_.installEntry.value_or(""));
     if (folder == after_.files.end() || anythingStuck || Stuck(folder->second)) return;
     for (const auto& [place, state] : after_.files) {
       if (!Under(place, *installPlace_)) continue;
@@ -465,7 +472,7 @@ class Checker {
       }
     }
     Fail("the installation folder goes when only configuration files are left in it",
-         Escaped(*installPlace_) + " is left; " + Observed());
+         Escaped(folder->first) + " is left; " + Observed());
   }
 
   bool KeyNamed(const std::string& key) const {
@@ -587,6 +594,14 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
   // Only a file is a list: a folder or link of that name holds no lines.
   if (named.listPlace && before.files.at(*named.listPlace).directory) named.listPlace.reset();
   named.installPlace = PlaceOf(before, s.installDir);
+  named.installEntry = named.installPlace;
+  // A folder link in the installation folder's place (a program folder moved
+  // to another drive): the installation is where it leads.
+  for (int hops = 0; hops < 8 && named.installPlace; ++hops) {
+    const FileState& state = before.files.at(*named.installPlace);
+    if (!state.linkTarget) break;
+    named.installPlace = PlaceOf(before, VnUtils::Utf16ToUtf8(*state.linkTarget));
+  }
   const auto& installPlace = named.installPlace;
   named.installIsRoot = installPlace && IsRootPlace(*installPlace);
   if (!named.listPlace || !installPlace) return named;
@@ -637,10 +652,12 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
         if (rest.size() >= 2 && rest[1] == ':') {
           full = rest;
         } else if (!rest.empty() && IsSeparator(rest[0])) {
-          full = RootOf(*installPlace) + rest;  // the installation folder's drive or share
+          full = RootOf(s.home) + rest;  // the installation folder's drive or share
         } else {
+          // After the folder as its short form names it: "\\?\" and "\\.\"
+          // forms take the names below them as Windows reads a plain path.
           absolute = false;
-          full = s.installDir;
+          full = s.home;
           if (full.empty() || !IsSeparator(full.back())) full += '\\';
           full += rest;
         }

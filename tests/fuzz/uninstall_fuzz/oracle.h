@@ -25,6 +25,7 @@ namespace vorn_fuzz {
 struct Named {
   std::optional<std::string> listPlace;     // where the worker finds install.lst
   std::optional<std::string> installPlace;  // where the installation folder is
+  std::optional<std::string> installEntry;  // its entry: a link there leads to installPlace
   bool installIsRoot = false;               // a drive or share root, however spelt
   std::string stagedCompanion;              // the staged companion's place
   struct PathItem {
