@@ -598,9 +598,9 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
   // A folder link in the installation folder's place (a program folder moved
   // to another drive): the installation is where it leads.
   for (int hops = 0; hops < 8 && named.installPlace; ++hops) {
-    const FileState& state = before.files.at(*named.installPlace);
-    if (!state.linkTarget) break;
-    named.installPlace = PlaceOf(before, VnUtils::Utf16ToUtf8(*state.linkTarget));
+    const auto entry = before.files.find(*named.installPlace);  // a root has none
+    if (entry == before.files.end() || !entry->second.linkTarget) break;
+    named.installPlace = PlaceOf(before, VnUtils::Utf16ToUtf8(*entry->second.linkTarget));
   }
   const auto& installPlace = named.installPlace;
   named.installIsRoot = installPlace && IsRootPlace(*installPlace);
