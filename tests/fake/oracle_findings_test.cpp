@@ -77,6 +77,37 @@ TEST(OracleFindings, DISABLED_ExtendedFormFolderIsPrunedAndGoesWhole) {
   EXPECT_FALSE(box.Exists(app));
 }
 
+// An absolute line ending in "/" names a file (a folder line ends in "\"),
+// and a file line that meets a folder fails. Below a folder in the extended
+// or device form the line is turned into its short form, "/" into "\", and
+// so taken for a folder line: the folder is kept without complaint and the
+// uninstall completes, while the plain spelling of the same folder fails.
+TEST(OracleFindings, DISABLED_AbsoluteSlashLineNamesAFileWhateverTheFolderSpelling) {
+  struct Case {
+    const char* label;
+    const char* prefix;
+  };
+  const Case kCases[] = {
+      {.label = "plain", .prefix = ""},
+      {.label = "extended form", .prefix = "\\\\?\\"},
+      {.label = "device form", .prefix = "\\\\.\\"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    vorn_test::Sandbox box;
+    const std::string app = box.Path("App");
+    box.MakeFile(std::string(kStaged) + "\\VornUninstall.exe");
+    box.MakeFile(std::string(kStaged) + "\\VornInstallElevated.exe");
+    box.MakeFile(app + "\\bin\\mine.txt", "the user's");
+    box.MakeFile(app + "\\install.lst", "\\sandbox\\App\\bin/\r\n");
+
+    EXPECT_EQ(RunWorker(c.prefix + app, std::string(kStaged) + "\\VornUninstall.exe",
+                        std::string(kStaged) + "\\VornInstallElevated.exe"),
+              2);
+    EXPECT_TRUE(box.Exists(app + "\\install.lst"));
+  }
+}
+
 // ".." once climbed past a share's root: under "\\server\share\Vorn" the
 // line "..\..\x.dll" resolved to "\\server\x.dll" (another share, "x.dll"),
 // and with two ".." more to "\x.dll", which Windows puts on the current drive

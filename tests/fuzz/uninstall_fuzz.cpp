@@ -12,7 +12,7 @@
 // broken one aborts with its name, what was seen and the decoded world.
 //
 // UNINSTALL_FUZZ_PRINT=1 prints every input's world and outcome, so a
-// finding's input can be read after the fault is mended.
+// finding's input can be read after the fault is mended; =2 adds the calls.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -139,8 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto finding = vorn_fuzz::Check(s, named, before, after, run);
   if (const char* print = std::getenv("UNINSTALL_FUZZ_PRINT"); print != nullptr && *print != 0) {
-    std::fprintf(stderr, "%s-> exit code %d, %s\n\n", vorn_fuzz::Dump(s).c_str(), run.exitCode,
+    std::fprintf(stderr, "%s-> exit code %d, %s\n", vorn_fuzz::Dump(s).c_str(), run.exitCode,
                  finding ? finding->promise.c_str() : "every promise kept");
+    // 2: the worker's calls as well, each with whether a fault answered it.
+    for (std::size_t i = 0; *print == '2' && i < run.calls.size(); ++i) {
+      std::fprintf(stderr, "  %s %s%s\n", std::string(fake::OpName(run.calls[i].op)).c_str(),
+                   vorn_fuzz::Escaped(run.calls[i].detail).c_str(),
+                   run.callFailed[i] ? " (fault)" : "");
+    }
+    std::fprintf(stderr, "\n");
   }
   if (finding) {
     vorn_fuzz::Fail(finding->promise,
