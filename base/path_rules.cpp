@@ -43,6 +43,18 @@ bool IsFullPathOf(std::basic_string_view<Char> path) {
 }
 
 template <typename Char>
+std::basic_string_view<Char> WindowsNameOf(std::basic_string_view<Char> name, bool last) {
+  if (last) {
+    while (!name.empty() && (name.back() == Char('.') || name.back() == Char(' '))) {
+      name.remove_suffix(1);
+    }
+  } else if (name.size() >= 2 && name.back() == Char('.') && name[name.size() - 2] != Char('.')) {
+    name.remove_suffix(1);
+  }
+  return name;
+}
+
+template <typename Char>
 std::optional<std::basic_string<Char>> Normalize(std::basic_string_view<Char> path) {
   using String = std::basic_string<Char>;
   using View = std::basic_string_view<Char>;
@@ -74,14 +86,7 @@ std::optional<std::basic_string<Char>> Normalize(std::basic_string_view<Char> pa
   }
   const bool trailingSeparator = !rest.empty() && IsPathSeparator(rest.back());
   for (std::size_t n = 0; n < names.size(); ++n) {
-    View name = names[n];
-    if (n + 1 == names.size() && !trailingSeparator) {
-      while (!name.empty() && (name.back() == Char('.') || name.back() == Char(' '))) {
-        name.remove_suffix(1);
-      }
-    } else if (name.size() >= 2 && name.back() == Char('.') && name[name.size() - 2] != Char('.')) {
-      name.remove_suffix(1);
-    }
+    const View name = WindowsNameOf(names[n], n + 1 == names.size() && !trailingSeparator);
     if (name.empty()) continue;
     out.append(name);
     out.push_back(Char('\\'));
@@ -127,6 +132,10 @@ bool IsConfigurationFile(std::string_view path) {
   constexpr std::string_view kSuffix = ".toml";
   return path.size() >= kSuffix.size() &&
          EqualsIgnoreAsciiCase(path.substr(path.size() - kSuffix.size()), kSuffix);
+}
+
+std::string_view WindowsName(std::string_view name, bool last) {
+  return WindowsNameOf(name, last);
 }
 
 std::optional<std::string> NormalizeFullPath(std::string_view path) { return Normalize(path); }

@@ -37,11 +37,16 @@ std::expected<std::string, Failure> NameFromParentFolder(std::string_view path);
 // ":" and a separator, or "\\server\share" with both names present.
 bool IsFullPath(std::string_view path);
 
+// A name of a full path (neither "." nor "..") as Windows keeps it: the last
+// name, with no separator after it, loses its trailing dots and spaces; an
+// earlier one loses a single trailing dot ("a." but not "a..").
+std::string_view WindowsName(std::string_view name, bool last);
+
 // path as Windows itself reads a full path (GetFullPathNameW): "/" becomes
 // "\", repeated separators collapse, "." and ".." are resolved (never above
-// the root), a name ending in a single dot loses it, and the last name loses
-// its trailing dots and spaces unless a separator follows it. A trailing
-// separator stays. nullopt when path is not a full path.
+// the root), each name is kept as WindowsName keeps it (one that comes to
+// nothing is dropped). A trailing separator stays. nullopt when path is not
+// a full path.
 std::optional<std::string> NormalizeFullPath(std::string_view path);
 std::optional<std::u16string> NormalizeFullPath(std::u16string_view path);
 
