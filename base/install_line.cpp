@@ -55,13 +55,19 @@ InstallLine ParseInstallLine(std::string_view line) {
   return parsed;
 }
 
+std::optional<InstallLine> ParseListedLine(std::string_view line) {
+  if (NamesNoItem(line)) return std::nullopt;
+  return ParseInstallLine(WithoutTrailingNuls(line));
+}
+
 std::string ResolveInstallPath(std::string_view installDir, std::string_view pathLine) {
   if (HasDrive(pathLine)) return std::string(pathLine);
   if (!pathLine.empty() && IsPathSeparator(pathLine[0])) {
-    // Rooted on the installation folder's drive.
-    std::string result = HasDrive(installDir) ? std::string(installDir.substr(0, 2)) : "";
-    result += pathLine;
-    return result;
+    // Rooted where the installation folder is: Windows would put it on the
+    // current folder's drive, and the worker runs in the temp folder.
+    std::string_view root = installDir.substr(0, RootLength(installDir));
+    if (!root.empty() && IsPathSeparator(root.back())) root.remove_suffix(1);
+    return std::string(root) + std::string(pathLine);
   }
 
   std::string result(installDir);
@@ -81,6 +87,12 @@ std::string ResolveInstallPath(std::string_view installDir, std::string_view pat
   result += pathLine.substr(start);
   std::replace(result.begin(), result.end(), '/', '\\');
   return result;
+}
+
+bool IsPathVariable(std::string_view name) { return EqualsIgnoreAsciiCase(name, "Path"); }
+
+bool NamesInstallList(std::string_view installDir, std::string_view resolved) {
+  return !NamesDirectory(resolved) && SameFullPath(resolved, InstallListPath(installDir));
 }
 
 }  // namespace VnUtils

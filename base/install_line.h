@@ -1,6 +1,7 @@
 // The grammar of one install.lst line and the resolution of path lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,18 +46,40 @@ inline std::string InstallListPath(std::string_view installDir) {
   return std::string(installDir) + "\\install.lst";
 }
 
-// A line holding a NUL names no item, whatever its kind: Windows reads a name
-// only up to the NUL, which would name another item than the line does.
-inline bool NamesNoItem(std::string_view line) { return line.find('\0') != std::string_view::npos; }
+// line without the NULs that end it: an installer that writes its strings
+// with their terminator ("bin\vorn.exe<NUL>") names the item before them.
+inline std::string_view WithoutTrailingNuls(std::string_view line) {
+  while (!line.empty() && line.back() == '\0') line.remove_suffix(1);
+  return line;
+}
+
+// A NUL before the line's last other byte, or a line of NULs alone, names
+// no item, whatever its kind: Windows reads a name only up to the NUL, which
+// would name another item than the line does.
+inline bool NamesNoItem(std::string_view line) {
+  const std::string_view text = WithoutTrailingNuls(line);
+  return text.find('\0') != std::string_view::npos || (text.empty() && !line.empty());
+}
+
+// The variable "Path" itself (any ASCII case, nothing trimmed): deleting it
+// would take every other program's entries with it, which no installer
+// created; entries have their own "PATH:" lines.
+bool IsPathVariable(std::string_view name);
 
 // Prefixes match byte for byte at the very start, case-sensitive, in the
 // order above; the rest may be empty.
 InstallLine ParseInstallLine(std::string_view line);
 
+// What a line of the list names, as every pass reads it: the line without
+// its trailing NULs, parsed; nullopt when it names no item (NamesNoItem).
+std::optional<InstallLine> ParseListedLine(std::string_view line);
+
 // Resolves a path line against the installation folder.
 // Absolute lines (second character ':', or a leading separator) stand as
-// written, slashes included; one with a leading separator is put on the
-// folder's drive when the folder begins with "X:".
+// written, slashes included; one with a leading separator is put after the
+// folder's root without its separator: its drive ("C:") or its share
+// ("\\server\share", "\\?\UNC\server\share"), nothing for a folder that has
+// no root.
 // Relative lines go after the folder (and a "\" unless it ends in one):
 // each component before a separator is resolved ("." dropped, ".." takes
 // the last component back unless that is "..", never the folder's drive;
@@ -69,5 +92,10 @@ std::string ResolveInstallPath(std::string_view installDir, std::string_view pat
 inline bool NamesDirectory(std::string_view resolved) {
   return !resolved.empty() && resolved.back() == '\\';
 }
+
+// Whether a resolved file line names installDir's own install.lst, as
+// Windows compares paths (SameFullPath): the list is the record of what is
+// still to undo, so it goes only once a final pass has walked it all.
+bool NamesInstallList(std::string_view installDir, std::string_view resolved);
 
 }  // namespace VnUtils

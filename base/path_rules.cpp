@@ -13,33 +13,83 @@ bool IsDriveLetter(Char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// "\\?\" or "\\.\" (either separator): the device forms, which name the
+// object manager's namespace rather than a folder of the current drive.
+template <typename Char>
+bool HasDevicePrefix(std::basic_string_view<Char> path) {
+  return path.size() >= 4 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]) &&
+         (path[2] == Char('?') || path[2] == Char('.')) && IsPathSeparator(path[3]);
+}
+
+// Where a device path's drive or share part begins: after "\\?\" for
+// "\\?\C:\...", after "\\?\UNC" for "\\?\UNC\server\share\..." (so the
+// share part starts with its separator, as in "\\server\share"); 0 for any
+// other device, whose place the rules cannot tell.
+template <typename Char>
+std::size_t DeviceBodyStart(std::basic_string_view<Char> path) {
+  const auto body = path.substr(4);
+  if (body.size() >= 2 && IsDriveLetter(body[0]) && body[1] == Char(':')) return 4;
+  if (body.size() >= 4 && (body[0] == Char('U') || body[0] == Char('u')) &&
+      (body[1] == Char('N') || body[1] == Char('n')) &&
+      (body[2] == Char('C') || body[2] == Char('c')) && IsPathSeparator(body[3])) {
+    return 7;
+  }
+  return 0;
+}
+
+// Up to (not including) the separator after the share name; start points at
+// the separator before the server name.
+template <typename Char>
+std::size_t ShareRootEnd(std::basic_string_view<Char> path, std::size_t start) {
+  std::size_t i = start + 1;
+  while (i < path.size() && !IsPathSeparator(path[i])) ++i;  // server
+  if (i < path.size()) ++i;
+  while (i < path.size() && !IsPathSeparator(path[i])) ++i;  // share
+  return i;
+}
+
 template <typename Char>
 std::size_t RootLengthOf(std::basic_string_view<Char> path) {
+  if (HasDevicePrefix(path)) {
+    const std::size_t body = DeviceBodyStart(path);
+    if (body == 4) return path.size() >= 7 && IsPathSeparator(path[6]) ? 7 : 6;
+    if (body == 7) return ShareRootEnd(path, 7);
+    // Another device ("\\?\GLOBALROOT", "\\.\pipe"): its name is its root.
+    std::size_t i = 4;
+    while (i < path.size() && !IsPathSeparator(path[i])) ++i;
+    return i;
+  }
   if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
     return path.size() >= 3 && IsPathSeparator(path[2]) ? 3 : 2;
   }
+  // \\server\share: up to the separator after the share name.
   if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
-    // \\server\share: up to the separator after the share name.
-    std::size_t i = 2;
-    while (i < path.size() && !IsPathSeparator(path[i])) ++i;  // server
-    if (i < path.size()) ++i;
-    while (i < path.size() && !IsPathSeparator(path[i])) ++i;  // share
-    return i;
+    return ShareRootEnd(path, 1);
   }
   if (!path.empty() && IsPathSeparator(path[0])) return 1;
   return 0;
 }
 
+// Both names present in a share root that begins at start ("\\server\share",
+// never "\\server" or "\\\share").
+template <typename Char>
+bool HasServerAndShare(std::basic_string_view<Char> path, std::size_t start) {
+  const auto names = path.substr(start + 1, ShareRootEnd(path, start) - start - 1);
+  std::size_t cut = 0;
+  while (cut < names.size() && !IsPathSeparator(names[cut])) ++cut;
+  return cut > 0 && cut + 1 < names.size();
+}
+
 template <typename Char>
 bool IsFullPathOf(std::basic_string_view<Char> path) {
+  if (HasDevicePrefix(path)) {
+    const std::size_t body = DeviceBodyStart(path);
+    if (body == 4) return path.size() >= 7 && IsPathSeparator(path[6]);
+    return body == 7 && HasServerAndShare(path, 7);
+  }
   if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':') return IsPathSeparator(path[2]);
   if (path.size() < 2 || !IsPathSeparator(path[0]) || !IsPathSeparator(path[1])) return false;
-  const std::size_t root = RootLengthOf(path);
-  const auto server = path.substr(2, root - 2);
-  // Both names present: "\\server\share", never "\\server" or "\\\share".
-  std::size_t cut = 0;
-  while (cut < server.size() && !IsPathSeparator(server[cut])) ++cut;
-  return cut > 0 && cut + 1 < server.size();
+  return HasServerAndShare(path, 1);
 }
 
 template <typename Char>
@@ -61,22 +111,21 @@ std::optional<std::basic_string<Char>> Normalize(std::basic_string_view<Char> pa
   if (!IsFullPathOf(path)) return std::nullopt;
   const std::size_t rootLength = RootLengthOf(path);
   String out;
-  if (IsPathSeparator(path[0])) {
-    out.append(2, Char('\\'));
-    for (Char c : path.substr(2, rootLength - 2))
-      out.push_back(IsPathSeparator(c) ? Char('\\') : c);
-  } else {
-    out.append(path.substr(0, 2));
-  }
-  out.push_back(Char('\\'));
+  for (Char c : path.substr(0, rootLength)) out.push_back(IsPathSeparator(c) ? Char('\\') : c);
+  if (out.back() != Char('\\')) out.push_back(Char('\\'));
 
   std::vector<View> names;
   const View rest = path.substr(rootLength);
   std::size_t start = 0;
   for (std::size_t i = 0; i <= rest.size(); ++i) {
     if (i < rest.size() && !IsPathSeparator(rest[i])) continue;
-    const View name = rest.substr(start, i - start);
+    View name = rest.substr(start, i - start);
     start = i + 1;
+    // Windows drops the blanks ending the last name before it reads "." and
+    // "..": "C:\App\.. " is "C:\".
+    if (i == rest.size()) {
+      while (!name.empty() && name.back() == Char(' ')) name.remove_suffix(1);
+    }
     if (name.empty() || (name.size() == 1 && name[0] == Char('.'))) continue;
     if (name.size() == 2 && name[0] == Char('.') && name[1] == Char('.')) {
       if (!names.empty()) names.pop_back();
@@ -149,6 +198,19 @@ bool IsRootFolder(std::string_view path) {
   if (!normal) return false;
   while (!normal->empty() && normal->back() == '\\') normal->pop_back();
   return RootLength(*normal) >= normal->size();
+}
+
+std::optional<std::string> ComparableFullPath(std::string_view path) {
+  auto normal = NormalizeFullPath(path);
+  if (!normal || !HasDevicePrefix(std::string_view(*normal))) return normal;
+  if (DeviceBodyStart(std::string_view(*normal)) == 4) return normal->substr(4);
+  return "\\" + normal->substr(7);
+}
+
+bool SameFullPath(std::string_view a, std::string_view b) {
+  const auto left = ComparableFullPath(a);
+  const auto right = ComparableFullPath(b);
+  return left && right && EqualsIgnoreAsciiCase(*left, *right);
 }
 
 }  // namespace VnUtils

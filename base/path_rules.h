@@ -17,7 +17,10 @@ constexpr bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 // The length of path's root: 3 for "C:\", 2 for "C:" (drive-relative), 1 for
 // a single leading separator, everything up to (not including) the separator
-// after the share name for "\\server\share", 0 for a relative path.
+// after the share name for "\\server\share", 0 for a relative path. The
+// device forms ("\\?\" or "\\.\") root as what follows them: "\\?\C:\",
+// "\\?\UNC\server\share", and for any other device its first name
+// ("\\?\GLOBALROOT").
 std::size_t RootLength(std::string_view path);
 
 // The folder that holds path: the text before its last separator, or the
@@ -34,7 +37,10 @@ std::string_view FileName(std::string_view path);
 std::expected<std::string, Failure> NameFromParentFolder(std::string_view path);
 
 // A path that names one place whatever the current folder: a drive letter,
-// ":" and a separator, or "\\server\share" with both names present.
+// ":" and a separator, or "\\server\share" with both names present, also
+// after "\\?\" or "\\.\" ("\\?\C:\", "\\?\UNC\server\share"). Any other
+// device path ("\\?\GLOBALROOT\...", "\\.\pipe\...") is none: the rules
+// cannot tell which drive or share it lies on.
 bool IsFullPath(std::string_view path);
 
 // A name of a full path (neither "." nor "..") as Windows keeps it: the last
@@ -44,9 +50,11 @@ std::string_view WindowsName(std::string_view name, bool last);
 
 // path as Windows itself reads a full path (GetFullPathNameW): "/" becomes
 // "\", repeated separators collapse, "." and ".." are resolved (never above
-// the root), each name is kept as WindowsName keeps it (one that comes to
-// nothing is dropped). A trailing separator stays. nullopt when path is not
-// a full path.
+// the root; the last name's trailing blanks go first, so ".. " climbs),
+// each name is kept as WindowsName keeps it (one that comes to nothing is
+// dropped). A trailing separator stays. A device form keeps its prefix and
+// is read the same way: that is what the safety rules need, though Windows
+// takes a "\\?\" path literally. nullopt when path is not a full path.
 std::optional<std::string> NormalizeFullPath(std::string_view path);
 std::optional<std::u16string> NormalizeFullPath(std::u16string_view path);
 
@@ -54,10 +62,22 @@ std::optional<std::u16string> NormalizeFullPath(std::u16string_view path);
 // letters in any case. Such files never keep the installation folder.
 bool IsConfigurationFile(std::string_view path);
 
-// True when path names a drive or share root: one of the root forms above
-// with nothing after it, or a full path that comes back to its root once
-// "." and ".." and repeated or trailing separators are resolved
-// (C:\, C:, \, \\server\share\, C:\App\..).
+// True when path names a drive, share or device root: one of the root forms
+// above with nothing after it, or a full path that comes back to its root
+// once "." and ".." and repeated or trailing separators are resolved
+// (C:\, C:, \, \\server\share\, C:\App\.., C:\App\.. , \\?\UNC\server\share,
+// \\.\C:\).
 bool IsRootFolder(std::string_view path);
+
+// path in its normal form above with the device prefix set aside
+// ("\\?\C:\x" is "C:\x", "\\?\UNC\s\h" is "\\s\h"): two paths that
+// name the same item give texts equal but for ASCII case. nullopt when path
+// is not a full path.
+std::optional<std::string> ComparableFullPath(std::string_view path);
+
+// Whether a and b name the same item as Windows compares full paths: their
+// ComparableFullPath forms, ASCII letters in any case. False when either is
+// not a full path.
+bool SameFullPath(std::string_view a, std::string_view b);
 
 }  // namespace VnUtils

@@ -70,12 +70,13 @@ class Simulation {
   enum class PassEnd { Completed, HandedOver, Failed, NoList };
 
   PassEnd Walk(PlanPass pass);
-  StepResult Undo(const InstallLine& line, PlanPass pass);
+  StepResult Undo(const InstallLine& line, PlanPass pass, bool mayHandOver);
   StepResult File(const std::string& path);
   StepResult Folder(const std::string& path);
-  StepResult Key(bool machine, std::string_view subKey, PlanPass pass);
-  StepResult PathEntry(bool machine, std::string_view entry, PlanPass pass);
-  StepResult Variable(bool machine, std::string_view name, PlanPass pass);
+  StepResult Key(bool machine, std::string_view subKey, PlanPass pass, bool mayHandOver);
+  StepResult PathEntry(bool machine, std::string_view entry, PlanPass pass, bool mayHandOver);
+  StepResult Variable(bool machine, std::string_view name, PlanPass pass, bool mayHandOver);
+  StepResult MachineEnvironmentRefused(StepResult result, std::string_view what, bool mayHandOver);
   void CompanionKeys();
   void Close(bool withClosingSteps);
   void Prune(Files::Node& folder, bool removeFolder);
@@ -91,6 +92,7 @@ class Simulation {
   std::vector<std::string> prunedFolders_;
   bool environmentChanged_ = false;
   std::optional<std::size_t> firstPassStoppedAt_;
+  bool firstPassFailed_ = false;
 };
 
 void Simulation::Run() {
@@ -123,34 +125,29 @@ void Simulation::Run() {
 
 Simulation::PassEnd Simulation::Walk(PlanPass pass) {
   const bool firstPass = pass == PlanPass::First;
+  // The worker's final pass takes up the user entries that a failed first
+  // pass left; after a hand-over the first pass has done them all.
+  const bool includeUsers = firstPass || (pass == PlanPass::Final && firstPassFailed_);
   // Each pass reads the list anew; a first pass that deleted it leaves the
   // later ones nothing to walk.
   if (!files_.At(listPath_).present) return PassEnd::NoList;
   bool changed = false;
+  bool handedOver = false;
   for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) {
-    const InstallLine line = VnUtils::ParseInstallLine(it->text);
+    const std::optional<InstallLine> parsed = VnUtils::ParseListedLine(it->text);
     PlanStep step{.pass = pass, .line = it->number, .text = Shown(it->text)};
-    if (line.user && !firstPass) {
-      if (firstPassStoppedAt_ && it->number < *firstPassStoppedAt_) {
-        step.kind = "line";
-        step.outcome = Outcome::NotHandled;
-        step.reason = "a user entry: the first pass stopped at line " +
-                      std::to_string(*firstPassStoppedAt_) +
-                      " before reaching it, and later passes skip user entries";
-        plan_.steps.push_back(std::move(step));
-      }
-      continue;
-    }
-    if (VnUtils::NamesNoItem(it->text)) {
+    if (!parsed) {
       if (firstPass) {
         step.kind = "line";
         step.outcome = Outcome::Skipped;
-        step.reason = "holds a NUL: it names no item and is skipped";
+        step.reason = "holds a NUL before its end: it names no item and is skipped";
         plan_.steps.push_back(std::move(step));
       }
       continue;
     }
-    StepResult result = Undo(line, pass);
+    const InstallLine& line = *parsed;
+    if (line.user ? !includeUsers : handedOver) continue;
+    StepResult result = Undo(line, pass, firstPass && !line.user);
     step.kind = std::move(result.kind);
     step.item = std::move(result.item);
     step.outcome = result.outcome;
@@ -158,19 +155,22 @@ Simulation::PassEnd Simulation::Walk(PlanPass pass) {
     // A later pass finds the first pass's work done: of the lines the first
     // pass reached, it shows only what it still changes.
     const bool reachedBefore =
-        !firstPass && (!firstPassStoppedAt_ || it->number >= *firstPassStoppedAt_);
+        !firstPass && (!firstPassStoppedAt_ || it->number >= *firstPassStoppedAt_ || line.user);
     const bool shown = !reachedBefore || step.outcome == Outcome::Removes ||
                        step.outcome == Outcome::Fails || step.outcome == Outcome::HandsOver;
     if (shown) plan_.steps.push_back(std::move(step));
     if (result.outcome == Outcome::HandsOver) {
+      // The rest is the companion's, but for the user entries, which this
+      // pass still does.
       plan_.handOverLine = it->number;
       firstPassStoppedAt_ = it->number;
-      environmentChanged_ = environmentChanged_ || changed;
-      return PassEnd::HandedOver;
+      handedOver = true;
+      continue;
     }
     if (result.outcome == Outcome::Fails) {
       if (firstPass) {
         firstPassStoppedAt_ = it->number;
+        firstPassFailed_ = true;
       } else {
         plan_.failureLine = it->number;
         plan_.failure = plan_.steps.back().reason;
@@ -181,22 +181,30 @@ Simulation::PassEnd Simulation::Walk(PlanPass pass) {
     changed = changed || result.environmentChanged;
   }
   environmentChanged_ = environmentChanged_ || changed;
-  return PassEnd::Completed;
+  return handedOver ? PassEnd::HandedOver : PassEnd::Completed;
 }
 
-StepResult Simulation::Undo(const InstallLine& line, PlanPass pass) {
+StepResult Simulation::Undo(const InstallLine& line, PlanPass pass, bool mayHandOver) {
   switch (line.kind) {
     case LineKind::MachinePath:
     case LineKind::UserPath:
-      return PathEntry(line.kind == LineKind::MachinePath, line.rest, pass);
+      return PathEntry(line.kind == LineKind::MachinePath, line.rest, pass, mayHandOver);
     case LineKind::MachineVariable:
     case LineKind::UserVariable:
-      return Variable(line.kind == LineKind::MachineVariable, line.rest, pass);
+      return Variable(line.kind == LineKind::MachineVariable, line.rest, pass, mayHandOver);
     case LineKind::MachineKey:
     case LineKind::UserKey:
-      return Key(line.kind == LineKind::MachineKey, line.rest, pass);
+      return Key(line.kind == LineKind::MachineKey, line.rest, pass, mayHandOver);
     case LineKind::FileOrDirectory: {
       const std::string path = VnUtils::ResolveInstallPath(plan_.installDir, line.rest);
+      if (VnUtils::NamesInstallList(plan_.installDir, path)) {
+        return StepResult{.outcome = Outcome::Skipped,
+                          .kind = "file",
+                          .item = path,
+                          .reason =
+                              "names install.lst itself: counted as done; the list goes "
+                              "only after a final pass has walked it all"};
+      }
       return VnUtils::NamesDirectory(path) ? Folder(path) : File(path);
     }
   }
@@ -271,7 +279,7 @@ StepResult Simulation::Folder(const std::string& path) {
   return result;
 }
 
-StepResult Simulation::Key(bool machine, std::string_view subKey, PlanPass pass) {
+StepResult Simulation::Key(bool machine, std::string_view subKey, PlanPass pass, bool mayHandOver) {
   Keys::Node& node = keys_.At(machine, subKey);
   StepResult result{.kind = "key", .item = node.name};
   if (!node.present) {
@@ -293,7 +301,7 @@ StepResult Simulation::Key(bool machine, std::string_view subKey, PlanPass pass)
     keys_.Remove(node);
     result.outcome = Outcome::Removes;
     result.reason = "deleted";
-  } else if (pass == PlanPass::First) {
+  } else if (mayHandOver) {
     result.outcome = Outcome::HandsOver;
     result.reason = "refused: " + refusal +
                     "; the first pass stops here and the elevation companion is asked to finish";
@@ -306,15 +314,25 @@ StepResult Simulation::Key(bool machine, std::string_view subKey, PlanPass pass)
   return result;
 }
 
-StepResult Simulation::PathEntry(bool machine, std::string_view entry, PlanPass pass) {
+// A standard user may not write the machine environment: a first pass hands
+// that over like a key; any other pass stops.
+StepResult Simulation::MachineEnvironmentRefused(StepResult result, std::string_view what,
+                                                 bool mayHandOver) {
+  result.environmentChanged = false;
+  result.outcome = mayHandOver ? Outcome::HandsOver : Outcome::Fails;
+  result.reason = std::string(what) +
+                  " needs administrator rights, which a standard user's run lacks: " +
+                  (mayHandOver ? "the first pass hands the rest over to the elevation companion"
+                               : "the uninstall stops with \"Failed to update environment\"");
+  return result;
+}
+
+StepResult Simulation::PathEntry(bool machine, std::string_view entry, PlanPass pass,
+                                 bool mayHandOver) {
   StepResult result{.kind = "path-entry", .item = std::string(entry)};
   const std::string where = std::string(Scope(machine)) + " Path";
   if (machine && pass != PlanPass::Companion) {
-    result.outcome = Outcome::Fails;
-    result.reason =
-        "the machine Path needs administrator rights, which a standard user's run "
-        "lacks: the uninstall stops with \"Failed to update environment\"";
-    return result;
+    return MachineEnvironmentRefused(std::move(result), "the machine Path", mayHandOver);
   }
   std::optional<std::string>& value = environment_.Path(machine);
   if (!value) {
@@ -339,9 +357,15 @@ StepResult Simulation::PathEntry(bool machine, std::string_view entry, PlanPass 
   return result;
 }
 
-StepResult Simulation::Variable(bool machine, std::string_view name, PlanPass pass) {
+StepResult Simulation::Variable(bool machine, std::string_view name, PlanPass pass,
+                                bool mayHandOver) {
   StepResult result{.kind = "variable", .item = std::string(name)};
   const std::string what = std::string(Scope(machine)) + " variable";
+  if (VnUtils::IsPathVariable(name)) {
+    result.outcome = Outcome::Skipped;
+    result.reason = "names the whole Path, which is never deleted: counted as done";
+    return result;
+  }
   // Handled at all, it counts as a change of the environment.
   result.environmentChanged = true;
   if (name.empty()) {
@@ -350,12 +374,7 @@ StepResult Simulation::Variable(bool machine, std::string_view name, PlanPass pa
     return result;
   }
   if (machine && pass != PlanPass::Companion) {
-    result.environmentChanged = false;
-    result.outcome = Outcome::Fails;
-    result.reason =
-        "machine variables need administrator rights, which a standard user's run "
-        "lacks: the uninstall stops with \"Failed to update environment\"";
-    return result;
+    return MachineEnvironmentRefused(std::move(result), "a machine variable", mayHandOver);
   }
   if (!environment_.KeyExists(machine)) {
     result.environmentChanged = false;
@@ -382,11 +401,12 @@ StepResult Simulation::Variable(bool machine, std::string_view name, PlanPass pa
 void Simulation::CompanionKeys() {
   if (!files_.At(listPath_).present) return;
   for (const ListedLine& listed : lines_) {
-    if (VnUtils::NamesNoItem(listed.text)) continue;
-    const InstallLine line = VnUtils::ParseInstallLine(listed.text);
-    if (line.kind != LineKind::MachineKey && line.kind != LineKind::UserKey) continue;
-    if (line.rest.empty()) continue;
-    Keys::Node& node = keys_.At(line.kind == LineKind::MachineKey, line.rest);
+    // User entries are the worker's: the companion may run as another account.
+    const std::optional<InstallLine> line = VnUtils::ParseListedLine(listed.text);
+    if (!line || line->user) continue;
+    if (line->kind != LineKind::MachineKey && line->kind != LineKind::UserKey) continue;
+    if (line->rest.empty()) continue;
+    Keys::Node& node = keys_.At(line->kind == LineKind::MachineKey, line->rest);
     if (!node.present) continue;
     keys_.RemoveWithSubkeys(node);
     plan_.steps.push_back(PlanStep{.pass = PlanPass::Companion,
@@ -481,8 +501,9 @@ void Simulation::CollectItems() {
     plan_.items.push_back({std::move(kind), std::move(scope), std::move(item), present});
   };
   for (const ListedLine& listed : lines_) {
-    if (VnUtils::NamesNoItem(listed.text)) continue;
-    const InstallLine line = VnUtils::ParseInstallLine(listed.text);
+    const std::optional<InstallLine> parsed = VnUtils::ParseListedLine(listed.text);
+    if (!parsed) continue;
+    const InstallLine& line = *parsed;
     const bool machine = line.kind == LineKind::MachinePath || line.kind == LineKind::MachineKey ||
                          line.kind == LineKind::MachineVariable;
     switch (line.kind) {

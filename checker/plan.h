@@ -32,8 +32,7 @@ enum class Outcome {
   Removes,      // the item goes with this step
   AlreadyGone,  // nothing is there: done at once
   Keeps,    // done without removing: a folder that still holds something, a Path without the entry
-  Skipped,  // names no item (a NUL in the line)
-  NotHandled,  // a user entry no pass reaches
+  Skipped,  // done untouched: names no item, the list itself, or the whole Path
   HandsOver,   // refused for rights: the first pass stops and the elevation companion is asked
   Fails,       // the pass stops here with a failure the user is shown
 };

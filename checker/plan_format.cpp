@@ -29,8 +29,6 @@ std::string_view OutcomeName(Outcome outcome) {
       return "keeps";
     case Outcome::Skipped:
       return "skipped";
-    case Outcome::NotHandled:
-      return "not-handled";
     case Outcome::HandsOver:
       return "hands-over";
     case Outcome::Fails:

@@ -46,6 +46,7 @@ inline constexpr DWORD kErrorFileNotFound = 2;
 inline constexpr DWORD kErrorPathNotFound = 3;
 inline constexpr DWORD kErrorAccessDenied = 5;
 inline constexpr DWORD kErrorInvalidHandle = 6;
+inline constexpr DWORD kErrorInvalidData = 13;
 inline constexpr DWORD kErrorNotEnoughMemory = 8;
 inline constexpr DWORD kErrorNoMoreFiles = 18;
 inline constexpr DWORD kErrorSharingViolation = 32;

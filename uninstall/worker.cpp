@@ -83,6 +83,10 @@ int RunWorker(std::string_view installDir, std::string_view ownPath,
   auto firstPass = Utils::UninstallPass(installDir, /*firstPass=*/true,
                                         /*includeUserEntries=*/true, environmentChanged);
   const bool needsElevation = !firstPass && firstPass.error() == Utils::Error::AccessDenied();
+  // A first pass that stopped at a failure left the user entries above it
+  // undone; the final pass runs as the same user, so it does them. (One that
+  // handed over did them all before it ended.)
+  const bool userEntriesLeft = !firstPass && !needsElevation;
 
   std::optional<platform::DWORD> companion;
   if (needsElevation) companion = RunCompanion(installDir, companionPath);
@@ -92,7 +96,7 @@ int RunWorker(std::string_view installDir, std::string_view ownPath,
   bool announce = environmentChanged;
   if (companion) {
     exitCode = *companion;
-  } else if (Utils::Uninstall(installDir, environmentChanged)) {
+  } else if (Utils::Uninstall(installDir, environmentChanged, userEntriesLeft)) {
     announce = false;
   } else {
     exitCode = kExitUninstallFailed;

@@ -8,8 +8,8 @@
 
 namespace VnUtils {
 
-std::expected<bool, Utils::Error> Utils::DeleteEnvironmentVariable(bool machine,
-                                                                   std::string_view name) {
+std::expected<bool, platform::LONG> DeleteEnvironmentVariableWithCode(bool machine,
+                                                                      std::string_view name) {
   // The registry reads an empty value name as the key's unnamed default
   // value, and a name cut short at a NUL as another value: neither is the
   // variable asked for, and no variable can have such a name, so it is gone.
@@ -25,7 +25,14 @@ std::expected<bool, Utils::Error> Utils::DeleteEnvironmentVariable(bool machine,
       rc == static_cast<platform::LONG>(platform::kErrorFileNotFound)) {
     return true;
   }
-  return std::unexpected(Error::FailedToUpdateEnvironment());
+  return std::unexpected(rc);
+}
+
+std::expected<bool, Utils::Error> Utils::DeleteEnvironmentVariable(bool machine,
+                                                                   std::string_view name) {
+  auto deleted = DeleteEnvironmentVariableWithCode(machine, name);
+  if (!deleted) return std::unexpected(Error::FailedToUpdateEnvironment());
+  return *deleted;
 }
 
 void Utils::BroadcastEnvironmentChange() {

@@ -17,14 +17,19 @@ constexpr platform::DWORD kFirstReadSize = 4096;
 
 }  // namespace
 
-std::expected<platform::UniqueKeyHandle, Utils::Error> OpenEnvironmentKey(bool machine,
-                                                                          platform::REGSAM access) {
+std::expected<platform::UniqueKeyHandle, platform::LONG> OpenEnvironmentKey(
+    bool machine, platform::REGSAM access) {
   platform::UniqueKeyHandle key;
   // Only the handle is trusted, not the return code: both null and
   // INVALID_HANDLE_VALUE mean there is nothing to work with.
-  platform::RegOpenKeyExA(machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser,
-                          machine ? kMachineSubKey : kUserSubKey, 0, access, key.Receive());
-  if (!key.IsValid()) return std::unexpected(Utils::Error::FailedToUpdateEnvironment());
+  const platform::LONG rc =
+      platform::RegOpenKeyExA(machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser,
+                              machine ? kMachineSubKey : kUserSubKey, 0, access, key.Receive());
+  if (!key.IsValid()) {
+    return std::unexpected(rc != static_cast<platform::LONG>(platform::kErrorSuccess)
+                               ? rc
+                               : static_cast<platform::LONG>(platform::kErrorInvalidHandle));
+  }
   return key;
 }
 

@@ -4,6 +4,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/unique_handle.h"
 #include "utils/utils.h"
@@ -14,10 +15,19 @@ namespace VnUtils {
 // Manager\Environment") when machine is set, else the user key (HKCU
 // "Environment"), opened with access: to query and set values unless a
 // reader asks for less. The handle is owned and closed by the result.
-// FailedToUpdateEnvironment when no usable handle comes back: the key is
-// missing or the caller lacks the rights asked for.
-std::expected<platform::UniqueKeyHandle, Utils::Error> OpenEnvironmentKey(
+// The registry's code when no usable handle comes back: the key is missing
+// (2) or the caller lacks the rights asked for (5).
+std::expected<platform::UniqueKeyHandle, platform::LONG> OpenEnvironmentKey(
     bool machine, platform::REGSAM access = platform::kKeyQueryValue | platform::kKeySetValue);
+
+// Utils::RemovePathEntry and Utils::DeleteEnvironmentVariable with the
+// registry's code of the step that failed (opening the key, reading or
+// writing "Path", deleting the variable; kErrorInvalidData for a "Path" that
+// is missing or not text) instead of FailedToUpdateEnvironment, for the pass,
+// which treats a refusal for rights apart.
+std::expected<bool, platform::LONG> RemovePathEntryWithCode(bool machine, std::string_view entry);
+std::expected<bool, platform::LONG> DeleteEnvironmentVariableWithCode(bool machine,
+                                                                      std::string_view name);
 
 // The "Path" value of an environment key, as the PATH edit reads it.
 struct StoredPath {

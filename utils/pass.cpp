@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "base/windows_path.h"
 #include "platform/windows.h"
+#include "utils/environment_key.h"
 #include "utils/installed_files.h"
 #include "utils/utils.h"
 
@@ -50,7 +51,14 @@ std::expected<void, Error> RemoveListedDirectory(const std::string& path) {
   return {};
 }
 
-std::expected<void, Error> DeleteListedKey(bool machine, std::string_view subKey, bool firstPass) {
+bool IsRefusedForRights(platform::LONG rc) {
+  return rc == static_cast<platform::LONG>(platform::kErrorAccessDenied);
+}
+
+// mayHandOver: a refusal for rights is AccessDenied, for the elevation
+// companion to finish, rather than a failure of this pass.
+std::expected<void, Error> DeleteListedKey(bool machine, std::string_view subKey,
+                                           bool mayHandOver) {
   const std::string name(subKey);
   const platform::LONG rc = platform::RegDeleteKeyA(
       machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser, name.c_str());
@@ -58,35 +66,52 @@ std::expected<void, Error> DeleteListedKey(bool machine, std::string_view subKey
       rc == static_cast<platform::LONG>(platform::kErrorFileNotFound)) {
     return {};
   }
-  // Refused for rights: the elevated companion can finish what this cannot.
-  if (rc == static_cast<platform::LONG>(platform::kErrorAccessDenied) && firstPass) {
-    return std::unexpected(Error::AccessDenied());
-  }
+  if (IsRefusedForRights(rc) && mayHandOver) return std::unexpected(Error::AccessDenied());
   return std::unexpected(Error::FailedToDeleteRegistryKey(
       (machine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") + name));
+}
+
+// A PATH or variable step. The machine environment is written only with
+// administrator rights: a standard user's first pass hands it over like a
+// key, never the user's own environment, which rights cannot open.
+std::expected<bool, Error> EnvironmentStep(const std::expected<bool, platform::LONG>& step,
+                                           bool machine, bool mayHandOver) {
+  if (step) return *step;
+  if (machine && mayHandOver && IsRefusedForRights(step.error())) {
+    return std::unexpected(Error::AccessDenied());
+  }
+  return std::unexpected(Error::FailedToUpdateEnvironment());
 }
 
 // Undoes one line; a PATH or variable step also says whether it changed the
 // stored environment.
 std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLine& line,
-                                    bool firstPass) {
+                                    bool mayHandOver) {
   switch (line.kind) {
     case LineKind::MachinePath:
-      return Utils::RemovePathEntry(true, line.rest);
-    case LineKind::UserPath:
-      return Utils::RemovePathEntry(false, line.rest);
+    case LineKind::UserPath: {
+      const bool machine = line.kind == LineKind::MachinePath;
+      return EnvironmentStep(RemovePathEntryWithCode(machine, line.rest), machine, mayHandOver);
+    }
     case LineKind::MachineVariable:
-      return Utils::DeleteEnvironmentVariable(true, line.rest);
-    case LineKind::UserVariable:
-      return Utils::DeleteEnvironmentVariable(false, line.rest);
+    case LineKind::UserVariable: {
+      // "ENV:Path" would take every other program's entries with it.
+      if (IsPathVariable(line.rest)) return false;
+      const bool machine = line.kind == LineKind::MachineVariable;
+      return EnvironmentStep(DeleteEnvironmentVariableWithCode(machine, line.rest), machine,
+                             mayHandOver);
+    }
     case LineKind::MachineKey:
     case LineKind::UserKey: {
-      auto done = DeleteListedKey(line.kind == LineKind::MachineKey, line.rest, firstPass);
+      auto done = DeleteListedKey(line.kind == LineKind::MachineKey, line.rest, mayHandOver);
       if (!done) return std::unexpected(std::move(done.error()));
       return false;
     }
     case LineKind::FileOrDirectory: {
       const std::string path = ResolveInstallPath(installDir, line.rest);
+      // The list is the record of what is left to undo: the closing steps
+      // delete it once the whole walk is done, never a line.
+      if (NamesInstallList(installDir, path)) return false;
       auto done = NamesDirectory(path) ? RemoveListedDirectory(path) : DeleteListedFile(path);
       if (!done) return std::unexpected(std::move(done.error()));
       return false;
@@ -109,16 +134,25 @@ std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, boo
     return std::unexpected(Error::FailedToReadInstallList(listPath));
   }
 
+  // Once a first pass meets a step that needs rights, the rest of the walk
+  // is the elevation companion's, except the user entries: it skips them
+  // and may run as another account, so they are still done here.
+  bool handedOver = false;
   for (auto it = list.lines.rbegin(); it != list.lines.rend(); ++it) {
-    // Windows reads a name only up to its first NUL, so such a line would
-    // act on an item nobody listed ("keep.txt<NUL>.bak" on keep.txt).
-    if (NamesNoItem(*it)) continue;
-    const InstallLine line = ParseInstallLine(*it);
-    if (line.user && !includeUserEntries) continue;
-    auto changed = UndoLine(installDir, line, firstPass);
+    // Windows reads a name only up to its first NUL, so a line with one
+    // inside would act on an item nobody listed ("keep.txt<NUL>.bak").
+    const std::optional<InstallLine> line = ParseListedLine(*it);
+    if (!line) continue;
+    if (line->user ? !includeUserEntries : handedOver) continue;
+    auto changed = UndoLine(installDir, *line, firstPass && !line->user);
+    if (!changed && changed.error() == Error::AccessDenied()) {
+      handedOver = true;
+      continue;
+    }
     if (!changed) return std::unexpected(std::move(changed.error()));
     environmentChanged = environmentChanged || *changed;
   }
+  if (handedOver) return std::unexpected(Error::AccessDenied());
 
   if (firstPass) return {};
   if (environmentChanged) BroadcastEnvironmentChange();
@@ -129,9 +163,9 @@ std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, boo
   return {};
 }
 
-std::expected<void, Failure> Utils::Uninstall(std::string_view installDir,
-                                              bool& environmentChanged) {
-  auto pass = UninstallPass(installDir, false, false, environmentChanged);
+std::expected<void, Failure> Utils::Uninstall(std::string_view installDir, bool& environmentChanged,
+                                              bool includeUserEntries) {
+  auto pass = UninstallPass(installDir, false, includeUserEntries, environmentChanged);
   if (!pass) {
     ReportFailure(pass.error());
     return std::unexpected(Failure{});

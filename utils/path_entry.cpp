@@ -18,30 +18,36 @@ namespace {
 constexpr char16_t kPathName[] = u"Path";
 
 // Writes text as "Path" in one call, so a refused write changes nothing.
-bool WritePath(platform::HKEY key, std::string_view text, bool expand) {
+platform::LONG WritePath(platform::HKEY key, std::string_view text, bool expand) {
   const std::vector<std::uint8_t> data = Utf16LeBytes(Utf8ToUtf16(text), true);
   return platform::RegSetValueExW(key, kPathName, 0,
                                   expand ? platform::kRegExpandSz : platform::kRegSz, data.data(),
-                                  static_cast<platform::DWORD>(data.size())) ==
-         static_cast<platform::LONG>(platform::kErrorSuccess);
+                                  static_cast<platform::DWORD>(data.size()));
 }
 
 }  // namespace
 
-std::expected<bool, Utils::Error> Utils::RemovePathEntry(bool machine, std::string_view entry) {
+std::expected<bool, platform::LONG> RemovePathEntryWithCode(bool machine, std::string_view entry) {
   auto key = OpenEnvironmentKey(machine);
   if (!key) return std::unexpected(key.error());
 
   const std::optional<StoredPath> stored = ReadStoredPath(key->Get());
-  if (!stored) return std::unexpected(Error::FailedToUpdateEnvironment());
+  if (!stored) return std::unexpected(static_cast<platform::LONG>(platform::kErrorInvalidData));
 
   const std::optional<std::string> edited = RemovePathSegment(stored->text, entry);
   if (!edited) return false;
 
-  if (!WritePath(key->Get(), *edited, stored->expand)) {
-    return std::unexpected(Error::FailedToUpdateEnvironment());
+  const platform::LONG written = WritePath(key->Get(), *edited, stored->expand);
+  if (written != static_cast<platform::LONG>(platform::kErrorSuccess)) {
+    return std::unexpected(written);
   }
   return true;
+}
+
+std::expected<bool, Utils::Error> Utils::RemovePathEntry(bool machine, std::string_view entry) {
+  auto removed = RemovePathEntryWithCode(machine, entry);
+  if (!removed) return std::unexpected(Error::FailedToUpdateEnvironment());
+  return *removed;
 }
 
 }  // namespace VnUtils

@@ -80,14 +80,20 @@ class Utils {
   // --- The pass and the final uninstall: utils/pass.cpp -------------------
 
   // Undoes installDir\install.lst from its last line to its first.
-  // firstPass: stop with AccessDenied when a key deletion is refused for
-  // rights, and skip the closing steps. includeUserEntries: handle "__user/"
-  // lines instead of skipping them. A line holding a NUL names no item
-  // (Windows would read a shorter name) and is skipped as done. Success when
-  // every line is done or when there is no list at all; the Error of the
-  // first line that failed otherwise (the list then stays for a later pass).
-  // A list that exists but cannot be read whole is FailedToReadInstallList:
-  // nothing is walked.
+  // firstPass: a key deletion or a machine PATH or variable step refused for
+  // rights (code 5) hands the rest of the walk over: the pass goes on with
+  // the user entries alone and then ends with AccessDenied; and it skips the
+  // closing steps. A user entry is never handed over (the companion skips
+  // them): its refusal is its failure. includeUserEntries: handle "__user/"
+  // lines instead of skipping them. Done without touching anything: a line
+  // holding a NUL before its end (Windows would read a shorter name; NULs
+  // that end a line are dropped first), a line naming install.lst itself
+  // (the list goes only in the closing steps), "ENV:Path" or "USERENV:Path"
+  // in any case (the whole Path is never deleted). Success when every line
+  // is done or when there is no list at all; the Error of the first line
+  // that failed otherwise (the list then stays for a later pass). A list
+  // that exists but cannot be read whole is FailedToReadInstallList: nothing
+  // is walked.
   // environmentChanged: in, whether an earlier pass of this uninstall changed
   // the stored environment; out, also whether this one did (even when it
   // fails). A final pass that walks the whole list broadcasts once when it
@@ -104,12 +110,15 @@ class Utils {
 
   // The final uninstall: a final pass, with environmentChanged in and out as
   // for UninstallPass (so its broadcast also covers what the first pass
-  // changed); after success the installation folder is deleted whole when
-  // nothing but configuration files is left, unless it is a drive or share
-  // root. On failure the user has been shown the report, no Error comes
-  // back, and no broadcast was sent.
+  // changed), that also handles the user entries when includeUserEntries is
+  // set (a first pass that stopped early left some); after success the
+  // installation folder is deleted whole when nothing but configuration
+  // files is left, unless it is a drive or share root. On failure the user
+  // has been shown the report, no Error comes back, and no broadcast was
+  // sent.
   static std::expected<void, Failure> Uninstall(std::string_view installDir,
-                                                bool& environmentChanged);
+                                                bool& environmentChanged,
+                                                bool includeUserEntries = false);
   static std::expected<void, Failure> Uninstall(std::string_view installDir) {
     bool environmentChanged = false;
     return Uninstall(installDir, environmentChanged);

@@ -114,8 +114,9 @@ struct Node {
   bool directory = false;
   DWORD attributes = 0;
   std::string data;
-  std::optional<std::u16string> linkTarget;                  // a reparse-point folder points here
-  bool runningImage = false;                                 // deleting it fails with access denied
+  std::optional<std::u16string> linkTarget;  // a reparse-point folder points here
+  bool runningImage = false;                 // deleting it fails with access denied
+  std::uint64_t busyUntil = 0;  // another program holds it open until the clock reaches this
   std::map<std::u16string, std::shared_ptr<Node>> children;  // keyed by upper-cased name
 };
 
@@ -153,6 +154,10 @@ bool AddDirectory(std::u16string_view path);
 bool AddDirectoryLink(std::u16string_view path, std::u16string_view target);
 Node* Find(std::u16string_view path);  // follows links along the way, not at the end
 void SetRunningImage(std::u16string_view path, bool running);
+// Another program holds the file or folder, without delete sharing, until
+// the virtual clock reaches clockMilliseconds: deleting it fails with
+// ERROR_SHARING_VIOLATION until then.
+void SetBusyUntil(std::u16string_view path, std::uint64_t clockMilliseconds);
 
 // --- Registry ----------------------------------------------------------------
 RegKey* FindKey(HKEY root, std::string_view subKey);

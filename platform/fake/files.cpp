@@ -243,7 +243,8 @@ BOOL DeleteFileW(const char16_t* name) {
   if (where.node->directory) return Fail(kErrorAccessDenied);
   if (where.node->attributes & kFileAttributeReadonly) return Fail(kErrorAccessDenied);
   if (where.node->runningImage) return Fail(kErrorAccessDenied);
-  if (SharingConflict(where.node, kDelete, kFileShareRead | kFileShareWrite | kFileShareDelete)) {
+  if (SharingConflict(where.node, kDelete, kFileShareRead | kFileShareWrite | kFileShareDelete) ||
+      TheWorld().clock < where.node->busyUntil) {
     return Fail(kErrorSharingViolation);
   }
   where.parent->children.erase(Upper(where.leaf));
@@ -276,7 +277,8 @@ BOOL RemoveDirectoryW(const char16_t* name) {
   // A link is removed as an entry, whatever its target holds.
   if (!where.node->linkTarget && !where.node->children.empty()) return Fail(kErrorDirNotEmpty);
   if (where.node->attributes & kFileAttributeReadonly) return Fail(kErrorAccessDenied);
-  if (SharingConflict(where.node, kDelete, kFileShareRead | kFileShareWrite | kFileShareDelete)) {
+  if (SharingConflict(where.node, kDelete, kFileShareRead | kFileShareWrite | kFileShareDelete) ||
+      TheWorld().clock < where.node->busyUntil) {
     return Fail(kErrorSharingViolation);
   }
   where.parent->children.erase(Upper(where.leaf));

@@ -247,6 +247,14 @@ std::shared_ptr<Node> MakeDirectories(std::u16string_view path) {
   if (!parsed) return nullptr;
   auto& [drive, parts] = *parsed;
   auto node = Child(TheWorld().drives, drive);
+  if (!node) {
+    // A drive of its own, the way a test lays out a second volume.
+    node = std::make_shared<Node>();
+    node->name = drive;
+    node->directory = true;
+    node->attributes = kFileAttributeDirectory;
+    TheWorld().drives->children[Upper(drive)] = node;
+  }
   for (const auto& part : parts) {
     auto next = FollowLinks(Child(node, part), 0);
     if (!next) {
@@ -304,6 +312,10 @@ Node* Find(std::u16string_view path) { return Resolve(path).node.get(); }
 
 void SetRunningImage(std::u16string_view path, bool running) {
   if (Node* node = Find(path)) node->runningImage = running;
+}
+
+void SetBusyUntil(std::u16string_view path, std::uint64_t clockMilliseconds) {
+  if (Node* node = Find(path)) node->busyUntil = clockMilliseconds;
 }
 
 void QueueMessageBoxAnswer(int answer) { TheWorld().answers.push_back(answer); }

@@ -35,15 +35,16 @@ void DeleteListedKeys(const std::string& folder) {
   VnUtils::InstalledFiles list;
   if (!list.Load(VnUtils::InstallListPath(folder))) return;
   for (const auto& text : list.lines) {
-    if (VnUtils::NamesNoItem(text)) continue;
-    const auto line = VnUtils::ParseInstallLine(text);
-    if (line.kind != VnUtils::LineKind::MachineKey && line.kind != VnUtils::LineKind::UserKey) {
+    // User entries are the worker's: this may run as another account.
+    const auto line = VnUtils::ParseListedLine(text);
+    if (!line || line->user) continue;
+    if (line->kind != VnUtils::LineKind::MachineKey && line->kind != VnUtils::LineKind::UserKey) {
       continue;
     }
-    const std::string subKey(line.rest);
+    const std::string subKey(line->rest);
     if (subKey.empty()) continue;  // never a whole root
     ::RegDeleteTreeA(
-        line.kind == VnUtils::LineKind::MachineKey ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+        line->kind == VnUtils::LineKind::MachineKey ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
         subKey.c_str());
   }
 }

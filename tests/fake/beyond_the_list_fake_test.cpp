@@ -25,6 +25,7 @@ TEST(RootInstallationFolder, UndoesItsLinesAndSweepsNothing) {
       {.label = "drive root", .installDir = "C:\\"},
       {.label = "drive root without its separator", .installDir = "C:"},
       {.label = "a folder and its way back", .installDir = "C:\\bin\\.."},
+      {.label = "the drive's device form", .installDir = "\\\\?\\C:\\"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -51,7 +52,9 @@ TEST(RootInstallationFolder, UndoesItsLinesAndSweepsNothing) {
 TEST(RootInstallationFolder, DeleteTreeRefusesEveryRootForm) {
   vorn_test::Sandbox box;
   box.MakeFile("C:\\Data\\a.txt", "user");
-  for (const char* root : {"C:\\", "C:\\\\", "C:\\Data\\..", "C:/", "\\\\server\\share\\"}) {
+  for (const char* root : {"C:\\", "C:\\\\", "C:\\Data\\..", "C:\\Data\\.. ", "C:/",
+                           "\\\\server\\share\\", "\\\\?\\C:\\", "\\\\?\\UNC\\server\\share",
+                           "\\\\.\\UNC\\server\\share\\", "\\\\?\\C:\\Data\\.."}) {
     SCOPED_TRACE(root);
     EXPECT_EQ(DeleteTree(root), std::unexpected(platform::kErrorInvalidParameter));
   }
@@ -72,6 +75,11 @@ TEST(ConfigurationFileTest, FolderThatCannotBeListedKeepsTheInstallation) {
       {.label = "files of the top folder refused",
        .failing = Op::FindFirstFileExW,
        .nth = 1,
+       .code = platform::kErrorAccessDenied,
+       .keeps = true},
+      {.label = "subfolders of the top folder refused",
+       .failing = Op::FindFirstFileExW,
+       .nth = 2,
        .code = platform::kErrorAccessDenied,
        .keeps = true},
       {.label = "a subfolder refused",

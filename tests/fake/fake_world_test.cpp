@@ -1,10 +1,10 @@
 // The fake's own machinery: fault injection and its reset, handle counting.
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "platform/fake/fake_windows.h"
 #include "platform/unique_handle.h"
 #include "tests/sandbox/sandbox.h"
-#include "base/text.h"
 
 namespace {
 

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "checker/plan.h"
 #include "platform/fake/fake_windows.h"
+#include "tests/fake/fake_companion.h"
 #include "tests/json_reader.h"
 #include "tests/sandbox/sandbox.h"
 #include "uninstall/program.h"
-#include "base/install_line.h"
-#include "utils/installed_files.h"
-#include "base/text.h"
 #include "utils/utils.h"
 
 namespace VnCheck {
@@ -27,12 +26,6 @@ using fake::Op;
 using vorn_test::Sandbox;
 
 constexpr std::string_view kHklmKey = "Software\\VornPlanMachine";
-
-std::string Upper(std::string_view text) {
-  std::string out;
-  for (char c : text) out.push_back(VnUtils::AsciiUpper(c));
-  return out;
-}
 
 // The registry below a key, one line per key and value, for comparing.
 void DumpKey(const fake::RegKey& key, const std::string& path, std::string& out) {
@@ -49,14 +42,6 @@ std::string Registry() {
   DumpKey(*fake::FindKey(platform::kHkeyLocalMachine, ""), "HKLM", out);
   DumpKey(*fake::FindKey(platform::kHkeyCurrentUser, ""), "HKCU", out);
   return out;
-}
-
-// Removes a key with its subkeys, as an elevated program can.
-void DeleteKeyTree(platform::HKEY root, std::string_view subKey) {
-  const auto cut = subKey.rfind('\\');
-  const std::string_view parent = cut == std::string_view::npos ? "" : subKey.substr(0, cut);
-  const std::string_view leaf = cut == std::string_view::npos ? subKey : subKey.substr(cut + 1);
-  if (fake::RegKey* key = fake::FindKey(root, parent)) key->subkeys.erase(Upper(leaf));
 }
 
 // The Path entries of a stored value, by ASCII case.
@@ -137,28 +122,7 @@ class PlanFakeTest : public ::testing::Test {
     const std::string staged = "C:\\Users\\user\\AppData\\Local\\Temp\\Vorn1A";
     box_->MakeFile(staged + "\\VornUninstall.exe");
     box_->MakeFile(staged + "\\VornInstallElevated.exe");
-    fake::SetLaunchHandler([](const fake::ProcessLaunch& launch) -> platform::DWORD {
-      if (launch.file.find("VornInstallElevated") == std::string::npos) return 0;
-      const std::string parameters = launch.parameters.value_or("");
-      const auto open = parameters.find('"');
-      const std::string folder = parameters.substr(open + 1, parameters.rfind('"') - open - 1);
-      StandardUser(false);
-      VnUtils::InstalledFiles list;
-      if (list.Load(folder + "\\install.lst")) {
-        for (const std::string& text : list.lines) {
-          const auto line = VnUtils::ParseInstallLine(text);
-          if (line.rest.empty()) continue;
-          if (line.kind == VnUtils::LineKind::MachineKey) {
-            DeleteKeyTree(platform::kHkeyLocalMachine, line.rest);
-          } else if (line.kind == VnUtils::LineKind::UserKey) {
-            DeleteKeyTree(platform::kHkeyCurrentUser, line.rest);
-          }
-        }
-      }
-      const bool done = VnUtils::Utils::Uninstall(folder).has_value();
-      StandardUser(true);
-      return done ? 0 : 2;
-    });
+    vorn_test::UseFakeCompanion(StandardUser);
     StandardUser(true);
     const int code = VnUninstall::RunWorker(app_, staged + "\\VornUninstall.exe",
                                             staged + "\\VornInstallElevated.exe");
@@ -314,10 +278,10 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
              return t.SampleList() + "HKLM:" + std::string(kHklmKey) + "\r\n";
            },
        .exitCode = 0},
-      {.label = "a machine Path entry with nothing handing over fails",
+      {.label = "a machine Path entry hands over",
        .arrange = [](PlanFakeTest&) {},
        .list = [](const PlanFakeTest& t) { return t.SampleList() + "PATH:C:\\Windows\r\n"; },
-       .exitCode = 2},
+       .exitCode = 0},
       {.label = "no list: only the configuration-file test",
        .arrange =
            [](PlanFakeTest& t) {

@@ -440,6 +440,10 @@ TEST_F(WorkerTest, ArgumentThatIsNotAFullPathTouchesNothing) {
       {.label = "rooted without a drive", .argument = "\\App"},
       {.label = "companion form typed by hand", .argument = "-uninstall=C:\\App"},
       {.label = "server without a share", .argument = "\\\\server"},
+      {.label = "a device the rules cannot place",
+       .argument = "\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\App"},
+      {.label = "a volume by its name", .argument = "\\\\?\\Volume{0b1c}\\App"},
+      {.label = "a pipe", .argument = "\\\\.\\pipe\\App"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -495,6 +499,17 @@ TEST_F(WorkerTest, BroadcastsOnceWhenEitherPassChangedTheEnvironment) {
     EXPECT_EQ(fake::Broadcasts().size(), c.broadcasts);
     for (const auto& b : fake::Broadcasts()) EXPECT_EQ(b.text, u"Environment");
   }
+}
+
+// Without the system folder there is no interpreter to name by its full
+// path, and a bare name would be looked up where anyone may put one.
+TEST_F(WorkerTest, NoSystemFolderStartsNoSelfRemoval) {
+  WriteList("bin\\app.exe\n");
+  fake::ScopedFailAlways fault(Op::GetSystemDirectoryW, platform::kErrorNotEnoughMemory);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(Completed());
+  EXPECT_TRUE(fake::Launches().empty());
+  EXPECT_EQ(fake::CallCount(Op::ShellExecuteExW), 0u);
 }
 
 TEST_F(WorkerTest, FailedFinalPassStillAnnouncesWhatTheFirstPassChanged) {

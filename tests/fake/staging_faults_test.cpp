@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "base/text.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/sandbox/sandbox.h"
 #include "utils/random.h"
 #include "utils/staging.h"
-#include "base/text.h"
 #include "utils/utils.h"
 
 namespace VnUtils {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace VnUtils {
 namespace {
 
@@ -127,7 +130,16 @@ TEST(ResolveInstallPath, Table) {
       {.folder = "C:\\Vorn", .line = "D:\\x\\..\\y", .resolved = "D:\\x\\..\\y"},
       {.folder = "C:\\Vorn", .line = "\\data\\a.txt", .resolved = "C:\\data\\a.txt"},
       {.folder = "C:\\Vorn", .line = "/data/a.txt", .resolved = "C:/data/a.txt"},
-      {.folder = "\\\\server\\share\\Vorn", .line = "\\data", .resolved = "\\data"},
+      // A rooted line under a share stays on the share, whatever the current drive.
+      {.folder = "\\\\server\\share\\Vorn",
+       .line = "\\data",
+       .resolved = "\\\\server\\share\\data"},
+      {.folder = "\\\\?\\UNC\\server\\share\\Vorn",
+       .line = "\\data",
+       .resolved = "\\\\?\\UNC\\server\\share\\data"},
+      {.folder = "\\\\?\\C:\\Vorn", .line = "\\data", .resolved = "\\\\?\\C:\\data"},
+      {.folder = "C:\\", .line = "\\data", .resolved = "C:\\data"},
+      {.folder = "\\\\server\\share", .line = "\\data", .resolved = "\\\\server\\share\\data"},
       {.folder = "\\\\server\\share\\Vorn",
        .line = "bin\\a",
        .resolved = "\\\\server\\share\\Vorn\\bin\\a"},
@@ -152,6 +164,96 @@ TEST(ResolveInstallPath, WhatNamesADirectory) {
   for (const Case& c : kCases) {
     SCOPED_TRACE("line '" + std::string(c.line) + "'");
     EXPECT_EQ(NamesDirectory(ResolveInstallPath("C:\\Vorn", c.line)), c.directory);
+  }
+}
+
+}  // namespace
+}  // namespace VnUtils
+
+namespace VnUtils {
+namespace {
+
+using namespace std::string_literals;
+
+// What a listed line names once its NULs are read as Windows would read them.
+TEST(ParseListedLine, NulsEndingALineAreDroppedOthersNameNoItem) {
+  struct Case {
+    const char* label;
+    std::string line;
+    std::optional<std::string_view> rest;  // nullopt: names no item
+    LineKind kind = LineKind::FileOrDirectory;
+  };
+  const Case kCases[] = {
+      {.label = "no NUL", .line = "bin\\vorn.exe", .rest = "bin\\vorn.exe"},
+      {.label = "written with its terminator", .line = "bin\\vorn.exe\0"s, .rest = "bin\\vorn.exe"},
+      {.label = "several terminators",
+       .line = "HKCU:Software\\Vorn\0\0\0"s,
+       .rest = "Software\\Vorn",
+       .kind = LineKind::UserKey},
+      {.label = "NUL inside", .line = "keep.txt\0.bak"s, .rest = std::nullopt},
+      {.label = "NUL inside and at the end", .line = "keep.txt\0.bak\0"s, .rest = std::nullopt},
+      {.label = "NULs alone", .line = "\0\0"s, .rest = std::nullopt},
+      {.label = "a prefix and its terminator",
+       .line = "USERENV:\0"s,
+       .rest = "",
+       .kind = LineKind::UserVariable},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const auto parsed = ParseListedLine(c.line);
+    EXPECT_EQ(NamesNoItem(c.line), !c.rest.has_value());
+    ASSERT_EQ(parsed.has_value(), c.rest.has_value());
+    if (parsed) {
+      EXPECT_EQ(parsed->rest, *c.rest);
+      EXPECT_EQ(parsed->kind, c.kind);
+    }
+  }
+}
+
+TEST(IsPathVariable, OnlyPathItselfInAnyAsciiCase) {
+  struct Case {
+    const char* name;
+    bool path;
+  };
+  const Case kCases[] = {
+      {.name = "Path", .path = true},       {.name = "PATH", .path = true},
+      {.name = "pAtH", .path = true},       {.name = "Path ", .path = false},
+      {.name = " Path", .path = false},     {.name = "PATHEXT", .path = false},
+      {.name = "VORN_PATH", .path = false}, {.name = "", .path = false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string("name '") + c.name + "'");
+    EXPECT_EQ(IsPathVariable(c.name), c.path);
+  }
+}
+
+TEST(NamesInstallList, ComparedAsWindowsComparesPaths) {
+  struct Case {
+    const char* folder;
+    const char* line;
+    bool list;
+  };
+  const Case kCases[] = {
+      {.folder = "C:\\Vorn", .line = "install.lst", .list = true},
+      {.folder = "C:\\Vorn", .line = "INSTALL.LST", .list = true},
+      {.folder = "C:\\Vorn", .line = "bin\\..\\install.lst", .list = true},
+      {.folder = "C:\\Vorn", .line = ".\\install.lst", .list = true},
+      {.folder = "C:\\Vorn", .line = "install.lst. ", .list = true},
+      {.folder = "C:\\Vorn", .line = "C:/vorn/Install.lst", .list = true},
+      {.folder = "C:\\Vorn", .line = "\\Vorn\\install.lst", .list = true},
+      {.folder = "\\\\?\\C:\\Vorn", .line = "C:\\Vorn\\install.lst", .list = true},
+      {.folder = "C:\\Vorn\\", .line = "install.lst", .list = true},
+      {.folder = "\\\\srv\\share\\Vorn", .line = "..\\Vorn\\install.lst", .list = true},
+      {.folder = "\\\\?\\UNC\\srv\\share\\Vorn", .line = "\\Vorn\\install.lst", .list = true},
+      {.folder = "\\\\srv\\share\\Vorn", .line = "\\Vorn\\install.lst", .list = true},
+      {.folder = "C:\\Vorn", .line = "install.lst\\", .list = false},
+      {.folder = "C:\\Vorn", .line = "bin\\install.lst", .list = false},
+      {.folder = "C:\\Vorn", .line = "install.lst.bak", .list = false},
+      {.folder = "C:\\Vorn", .line = "D:\\Vorn\\install.lst", .list = false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string("folder '") + c.folder + "' line '" + c.line + "'");
+    EXPECT_EQ(NamesInstallList(c.folder, ResolveInstallPath(c.folder, c.line)), c.list);
   }
 }
 

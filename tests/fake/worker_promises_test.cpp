@@ -1,0 +1,266 @@
+// The worker's word against its deed: no completion box while a listed item
+// stays, and no dead end for a standard user, through the in-memory Windows
+// (busy files released on the virtual clock, refusals for rights, the
+// companion as the stand-in behaves).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "platform/fake/fake_windows.h"
+#include "tests/fake/fake_companion.h"
+#include "tests/sandbox/sandbox.h"
+#include "uninstall/program.h"
+
+namespace VnUninstall {
+namespace {
+
+namespace fake = platform::fake;
+using vorn_test::kMachineEnvironmentKey;
+using vorn_test::kUserEnvironmentKey;
+using namespace std::string_literals;
+
+constexpr const char* kCompleted = "Vorn Development Tools have been uninstalled.";
+constexpr const char* kGeneric = "Failed to uninstall Vorn Development Tools";
+constexpr std::string_view kMachineKey = "Software\\VornPromises";
+
+// Members are public: the table's steps arrange each case through them.
+class WorkerPromisesTest : public ::testing::Test {
+ public:
+  void SetUp() override { Fresh(); }
+
+  void Fresh() {
+    box_.reset();
+    box_.emplace();
+    dir_ = box_->Path("App");
+    box_->MakeFile(staged_ + "\\VornUninstall.exe");
+    box_->MakeFile(staged_ + "\\VornInstallElevated.exe");
+    box_->MakeFile(dir_ + "\\bin\\vorn.exe", "installed");
+    box_->MakeFile(dir_ + "\\bin\\busy.dll", "installed");
+    box_->MakeFile(dir_ + "\\bin\\VornUninstall.exe", "installed");
+    box_->MakeKey(platform::kHkeyLocalMachine, kMachineKey);
+    box_->SetString(platform::kHkeyLocalMachine, kMachineEnvironmentKey, "Path",
+                    "C:\\Windows;C:\\Vorn\\bin", platform::kRegExpandSz);
+    box_->SetString(platform::kHkeyCurrentUser, kUserEnvironmentKey, "Path",
+                    "C:\\Users\\user\\bin;C:\\Vorn\\user", platform::kRegExpandSz);
+    box_->SetString(platform::kHkeyCurrentUser, kUserEnvironmentKey, "VORN_USER", "x");
+    vorn_test::UseFakeCompanion(StandardUser);
+  }
+
+  // A standard user may change neither HKLM's keys nor the machine
+  // environment; the companion lifts that while it runs.
+  static void StandardUser(bool standard) {
+    if (auto* key = fake::FindKey(platform::kHkeyLocalMachine, kMachineEnvironmentKey)) {
+      key->denyWrite = standard;
+    }
+    if (auto* key = fake::FindKey(platform::kHkeyLocalMachine, kMachineKey)) {
+      key->denyDelete = standard;
+    }
+  }
+
+  int Run() {
+    StandardUser(true);
+    const int code =
+        RunWorker(dir_, staged_ + "\\VornUninstall.exe", staged_ + "\\VornInstallElevated.exe");
+    StandardUser(false);
+    return code;
+  }
+
+  void WriteList(std::string_view text) { box_->MakeFile(dir_ + "\\install.lst", text); }
+
+  [[nodiscard]] std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> out;
+    for (const auto& b : fake::MessageBoxes()) out.push_back(b.text);
+    return out;
+  }
+  [[nodiscard]] bool UserVariableSet() const {
+    return box_->GetValue(platform::kHkeyCurrentUser, kUserEnvironmentKey, "VORN_USER").has_value();
+  }
+
+  std::optional<vorn_test::Sandbox> box_;
+  std::string dir_;
+  std::string staged_ = "C:\\Users\\user\\AppData\\Local\\Temp\\Vorn1A";
+};
+
+TEST_F(WorkerPromisesTest, CompletionOnlyWhenEveryListedItemIsGone) {
+  struct Case {
+    const char* label;
+    std::function<std::string(const WorkerPromisesTest&)> list;
+    std::uint64_t busyUntil;  // bin\busy.dll held until then on the clock; 0: never held
+    int exitCode;
+    std::function<std::vector<std::string>(const WorkerPromisesTest&)> boxes;
+    std::function<void(const WorkerPromisesTest&)> expect;
+  };
+  const auto busyBox = [](const WorkerPromisesTest& t) {
+    return std::vector<std::string>{"Failed to delete file '" + t.dir_ + "\\bin\\busy.dll'"};
+  };
+  const auto completed = [](const WorkerPromisesTest&) {
+    return std::vector<std::string>{kCompleted};
+  };
+  // A first pass gives a busy file 5 s; one released at 7 s is gone within
+  // the final pass's own 5 s.
+  constexpr std::uint64_t kForever = ~std::uint64_t{0};
+  constexpr std::uint64_t kReleasedInTheFinalPass = 7000;
+  const Case kCases[] = {
+      {.label = "a line naming the list, below a busy file",
+       .list = [](const auto&) { return "bin\\busy.dll\r\ninstall.lst\r\nbin\\vorn.exe\r\n"s; },
+       .busyUntil = kForever,
+       .exitCode = 2,
+       .boxes = busyBox,
+       .expect =
+           [](const WorkerPromisesTest& t) {
+             EXPECT_TRUE(t.box_->FileExists(t.dir_ + "\\install.lst"));
+             EXPECT_TRUE(t.box_->FileExists(t.dir_ + "\\bin\\busy.dll"));
+             EXPECT_FALSE(t.box_->Exists(t.dir_ + "\\bin\\vorn.exe"));
+           }},
+      {.label = "a line naming the list in another form, with a key that hands over",
+       .list =
+           [](const WorkerPromisesTest&) {
+             return "bin\\vorn.exe\r\nHKLM:" + std::string(kMachineKey) + "\r\n" +
+                    "BIN\\..\\Install.LST. \r\n" + "bin\\busy.dll\r\n";
+           },
+       .exitCode = 0,
+       .boxes = completed,
+       .expect =
+           [](const WorkerPromisesTest& t) {
+             // The companion found the list and finished; it deleted it last.
+             EXPECT_FALSE(t.box_->Exists(t.dir_ + "\\install.lst"));
+             EXPECT_FALSE(t.box_->Exists(t.dir_ + "\\bin\\busy.dll"));
+             EXPECT_FALSE(t.box_->Exists(t.dir_ + "\\bin\\vorn.exe"));
+             EXPECT_FALSE(t.box_->KeyExists(platform::kHkeyLocalMachine, kMachineKey));
+           }},
+      {.label = "a user entry above a busy file released before the final pass ends",
+       .list =
+           [](const auto&) {
+             return "__user/USERENV:VORN_USER\r\nbin\\busy.dll\r\nbin\\vorn.exe\r\n"s;
+           },
+       .busyUntil = kReleasedInTheFinalPass,
+       .exitCode = 0,
+       .boxes = completed,
+       .expect = [](const WorkerPromisesTest& t) { EXPECT_FALSE(t.UserVariableSet()); }},
+      {.label = "a user entry above a key the companion deletes",
+       .list =
+           [](const auto&) {
+             return "__user/USERENV:VORN_USER\r\n__user/USERPATH:C:\\Vorn\\user\r\n"
+                    "bin\\vorn.exe\r\nHKLM:" +
+                    std::string(kMachineKey) + "\r\n";
+           },
+       .exitCode = 0,
+       .boxes = completed,
+       .expect =
+           [](const WorkerPromisesTest& t) {
+             EXPECT_FALSE(t.UserVariableSet());
+             const auto path =
+                 t.box_->GetValue(platform::kHkeyCurrentUser, kUserEnvironmentKey, "Path");
+             ASSERT_TRUE(path.has_value());
+             EXPECT_EQ(path->data, vorn_test::RegString("C:\\Users\\user\\bin"));
+             EXPECT_FALSE(t.box_->Exists(t.dir_ + "\\bin\\vorn.exe"));
+           }},
+      {.label = "a user entry above a refused key, busy for good",
+       .list =
+           [](const auto&) {
+             return "__user/bin\\busy.dll\r\nHKLM:" + std::string(kMachineKey) + "\r\n";
+           },
+       .busyUntil = kForever,
+       .exitCode = 2,
+       .boxes = [](const auto&) { return std::vector<std::string>{kGeneric}; },
+       .expect =
+           [](const WorkerPromisesTest& t) {
+             // Not handed over: the companion would have reported success
+             // while the user's item stays.
+             EXPECT_TRUE(t.box_->FileExists(t.dir_ + "\\install.lst"));
+             EXPECT_TRUE(t.box_->FileExists(t.dir_ + "\\bin\\busy.dll"));
+             EXPECT_EQ(t.box_->FileExists(t.staged_ + "\\VornInstallElevated.exe"), true);
+           }},
+      {.label = "a user key that needs rights is the user's failure",
+       .list = [](const auto&) { return "__user/HKLM:" + std::string(kMachineKey) + "\r\n"; },
+       .exitCode = 2,
+       .boxes = [](const auto&) { return std::vector<std::string>{kGeneric}; },
+       .expect =
+           [](const WorkerPromisesTest& t) {
+             EXPECT_TRUE(t.box_->KeyExists(platform::kHkeyLocalMachine, kMachineKey));
+             EXPECT_TRUE(t.box_->FileExists(t.dir_ + "\\install.lst"));
+           }},
+      {.label = "a machine Path entry met before the key hands over",
+       .list =
+           [](const auto&) {
+             return "HKLM:" + std::string(kMachineKey) +
+                    "\r\nbin\\vorn.exe\r\nPATH:C:\\Vorn\\bin\r\n";
+           },
+       .exitCode = 0,
+       .boxes = completed,
+       .expect =
+           [](const WorkerPromisesTest& t) {
+             const auto path =
+                 t.box_->GetValue(platform::kHkeyLocalMachine, kMachineEnvironmentKey, "Path");
+             ASSERT_TRUE(path.has_value());
+             EXPECT_EQ(path->data, vorn_test::RegString("C:\\Windows"));
+             EXPECT_FALSE(t.box_->KeyExists(platform::kHkeyLocalMachine, kMachineKey));
+             EXPECT_FALSE(t.box_->Exists(t.dir_ + "\\bin\\vorn.exe"));
+           }},
+      {.label = "a machine variable hands over",
+       .list = [](const auto&) { return "bin\\vorn.exe\r\nENV:VORN_MACHINE\r\n"s; },
+       .exitCode = 0,
+       .boxes = completed},
+      {.label = "a line written with its terminator",
+       .list = [](const auto&) { return "bin\\vorn.exe\0\r\nbin\\busy.dll\0\0\r\n"s; },
+       .exitCode = 0,
+       .boxes = completed,
+       .expect =
+           [](const WorkerPromisesTest& t) {
+             EXPECT_FALSE(t.box_->Exists(t.dir_ + "\\bin\\vorn.exe"));
+             EXPECT_FALSE(t.box_->Exists(t.dir_ + "\\bin\\busy.dll"));
+           }},
+      {.label = "a NUL inside a line still names nothing",
+       .list = [](const auto&) { return "bin\\vorn.exe\0.bak\r\nbin\\busy.dll\r\n"s; },
+       .exitCode = 0,
+       .boxes = completed,
+       .expect =
+           [](const WorkerPromisesTest& t) {
+             EXPECT_TRUE(t.box_->FileExists(t.dir_ + "\\bin\\vorn.exe"));
+           }},
+      {.label = "the whole Path, in either scope and any case",
+       .list = [](const auto&) { return "USERENV:PATH\r\nENV:path\r\nbin\\vorn.exe\r\n"s; },
+       .exitCode = 0,
+       .boxes = completed,
+       .expect =
+           [](const WorkerPromisesTest& t) {
+             EXPECT_TRUE(t.box_->GetValue(platform::kHkeyCurrentUser, kUserEnvironmentKey, "Path"));
+             EXPECT_TRUE(
+                 t.box_->GetValue(platform::kHkeyLocalMachine, kMachineEnvironmentKey, "Path"));
+             EXPECT_TRUE(fake::Broadcasts().empty());  // nothing changed
+           }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    box_->SetString(platform::kHkeyLocalMachine, kMachineEnvironmentKey, "VORN_MACHINE", "y");
+    WriteList(c.list(*this));
+    if (c.busyUntil != 0) {
+      fake::SetBusyUntil(VnUtils::Utf8ToUtf16(dir_ + "\\bin\\busy.dll"), c.busyUntil);
+    }
+    EXPECT_EQ(Run(), c.exitCode);
+    EXPECT_EQ(BoxTexts(), c.boxes(*this));
+    if (c.expect) c.expect(*this);
+  }
+}
+
+// A separator-first line belongs on the installation folder's drive or
+// share, never on the drive of the temp folder the worker runs in.
+TEST_F(WorkerPromisesTest, RootedLineStaysOnTheInstallationDrive) {
+  box_->MakeFile("C:\\Shared\\vorn.dll", "not listed for this installation");
+  box_->MakeFile("D:\\Vorn\\bin\\vorn.exe", "installed");
+  box_->MakeFile("D:\\Shared\\vorn.dll", "installed");
+  box_->MakeFile("D:\\Vorn\\install.lst", "\\Shared\\vorn.dll\r\nbin\\vorn.exe\r\n");
+  EXPECT_EQ(
+      RunWorker("D:\\Vorn", staged_ + "\\VornUninstall.exe", staged_ + "\\VornInstallElevated.exe"),
+      0);
+  EXPECT_FALSE(box_->Exists("D:\\Shared\\vorn.dll"));
+  EXPECT_TRUE(box_->FileExists("C:\\Shared\\vorn.dll"));
+}
+
+}  // namespace
+}  // namespace VnUninstall
