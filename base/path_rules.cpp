@@ -183,9 +183,7 @@ bool IsConfigurationFile(std::string_view path) {
          EqualsIgnoreAsciiCase(path.substr(path.size() - kSuffix.size()), kSuffix);
 }
 
-std::string_view WindowsName(std::string_view name, bool last) {
-  return WindowsNameOf(name, last);
-}
+std::string_view WindowsName(std::string_view name, bool last) { return WindowsNameOf(name, last); }
 
 std::optional<std::string> NormalizeFullPath(std::string_view path) { return Normalize(path); }
 std::optional<std::u16string> NormalizeFullPath(std::u16string_view path) {
@@ -204,7 +202,10 @@ std::optional<std::string> ComparableFullPath(std::string_view path) {
   auto normal = NormalizeFullPath(path);
   if (!normal || !HasDevicePrefix(std::string_view(*normal))) return normal;
   if (DeviceBodyStart(std::string_view(*normal)) == 4) return normal->substr(4);
-  return "\\" + normal->substr(7);
+  // Built in place: GCC 12 at -O3 takes "\\" + substr(7) for an overlapping copy.
+  std::string share = "\\";
+  share += std::string_view(*normal).substr(7);
+  return share;
 }
 
 bool SameFullPath(std::string_view a, std::string_view b) {

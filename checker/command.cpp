@@ -252,12 +252,11 @@ int Check(const Arguments& arguments, std::ostream& out, std::ostream& err) {
   std::optional<std::string_view> against;
   if (arguments.against) against = *arguments.against;
   const std::string installDir = options->installDir;
-  const std::unique_ptr<Report> report =
-      MakeReport(arguments.format.value_or(Format::Text), out,
-                 ReportSubject{.file = file,
-                               .installDir = installDir,
-                               .against = against,
-                               .windowsPaths = kWindowsPaths});
+  const std::unique_ptr<Report> report = MakeReport(arguments.format.value_or(Format::Text), out,
+                                                    ReportSubject{.file = file,
+                                                                  .installDir = installDir,
+                                                                  .against = against,
+                                                                  .windowsPaths = kWindowsPaths});
   ListChecker checker(std::move(*options), *report);
   std::array<char, 1 << 16> block;
   while (in) {
@@ -292,8 +291,8 @@ int RunPlan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
 
 // What a check's options do not go with; empty when they fit.
 std::string_view Misfit(const Arguments& arguments) {
-  const bool checkOnly = arguments.installDir || arguments.against || arguments.ignored.any() ||
-                         arguments.failOnGiven;
+  const bool checkOnly =
+      arguments.installDir || arguments.against || arguments.ignored.any() || arguments.failOnGiven;
   if (arguments.plan) {
     if (arguments.file || checkOnly || arguments.rules) {
       return "--plan takes only the installation folder (and --json)";

@@ -33,15 +33,9 @@ struct LineContext {
 void CheckListEncoding(const VnUtils::ListLine& line, bool last,
                        const VnUtils::InstallListText& reader, LineFindings& out);
 
-// The text of a line that names an item, as the uninstaller takes it.
-struct ItemText {
-  std::string_view text;    // without the NULs that ended the line
-  std::size_t droppedNuls;  // how many
-};
-
-// The rules on a non-empty line's characters; the text its item rules go on
-// with, or nothing when the line names no item (too long, a NUL inside).
-std::optional<ItemText> CheckCharacters(const VnUtils::ListLine& line, LineFindings& out);
+// The rules on a non-empty line's characters; false when the line names no
+// item (too long, a NUL inside), so that its item rules are not run.
+bool CheckCharacters(const VnUtils::ListLine& line, LineFindings& out);
 
 // True when text, UTF-8, is more than kMaxNameUnits UTF-16 units long.
 bool ExceedsNameLimit(std::string_view text);

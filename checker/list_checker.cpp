@@ -13,10 +13,11 @@ namespace {
 using VnUtils::InstallLine;
 using VnUtils::LineKind;
 
-void CheckTrailingNuls(const ItemText& item, const InstallLine& line, const LineContext& c) {
-  if (item.droppedNuls == 0) return;
+void CheckTrailingNuls(std::string_view text, const InstallLine& line, const LineContext& c) {
+  const std::size_t dropped = text.size() - VnUtils::WithoutTrailingNuls(text).size();
+  if (dropped == 0) return;
   c.out.Add(Code::TrailingNul,
-            "ends in " + std::string(item.droppedNuls == 1 ? "a NUL character" : "NUL characters") +
+            "ends in " + std::string(dropped == 1 ? "a NUL character" : "NUL characters") +
                 ", which the uninstaller drops: the line names " + NamedItem(c.installDir, line));
 }
 
@@ -28,9 +29,11 @@ void CheckUserEntry(const InstallLine& line, const LineContext& c) {
 }
 
 // The rules of the item a line names, by its kind.
-void CheckItem(const ItemText& item, const LineContext& c) {
-  const InstallLine line = VnUtils::ParseInstallLine(item.text);
-  CheckTrailingNuls(item, line, c);
+void CheckItem(std::string_view text, const LineContext& c) {
+  const std::optional<InstallLine> listed = VnUtils::ParseListedLine(text);
+  if (!listed) return;
+  const InstallLine& line = *listed;
+  CheckTrailingNuls(text, line, c);
   CheckUserEntry(line, c);
   switch (line.kind) {
     case LineKind::FileOrDirectory:
@@ -91,13 +94,11 @@ void ListChecker::CheckLine(const VnUtils::ListLine& line, bool last) {
   line_ = line.number;
   LineFindings out(line.number);
   CheckListEncoding(line, last, text_, out);
-  if (!line.text.empty()) {
-    if (const auto item = CheckCharacters(line, out)) {
-      CheckItem(*item, LineContext{.line = line.number,
-                                   .installDir = options_.installDir,
-                                   .memory = memory_,
-                                   .out = out});
-    }
+  if (!line.text.empty() && CheckCharacters(line, out)) {
+    CheckItem(
+        line.text,
+        LineContext{
+            .line = line.number, .installDir = options_.installDir, .memory = memory_, .out = out});
   }
   Emit(out);
 }
@@ -130,8 +131,8 @@ void ListChecker::CheckTreeListed() {
                     "when nothing else is left there",
                 item.path);
     } else {
-      whole.Add(Code::NotListed, shown + " is in the tree but no line names it: it would stay behind",
-                item.path);
+      whole.Add(Code::NotListed,
+                shown + " is in the tree but no line names it: it would stay behind", item.path);
     }
   }
   Emit(whole);
@@ -141,7 +142,8 @@ void ListChecker::Emit(const LineFindings& findings) {
   // The most serious first, each severity in the order found.
   for (const Severity severity : {Severity::Error, Severity::Warning, Severity::Note}) {
     for (const Finding& finding : findings.All()) {
-      if (finding.GetSeverity() != severity || options_.ignored.test(static_cast<std::size_t>(finding.code))) {
+      if (finding.GetSeverity() != severity ||
+          options_.ignored.test(static_cast<std::size_t>(finding.code))) {
         continue;
       }
       switch (severity) {

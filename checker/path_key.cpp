@@ -18,7 +18,7 @@ void Upper(std::string& text) {
 
 PathKey MakePathKey(std::string_view path) {
   PathKey key;
-  if (auto normal = VnUtils::NormalizeFullPath(path)) {
+  if (auto normal = VnUtils::ComparableFullPath(path)) {
     key.text = std::move(*normal);
     key.root = VnUtils::RootLength(key.text);
     // "\\server\share\" has its root before the last separator; "C:\" keeps it.

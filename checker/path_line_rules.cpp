@@ -48,8 +48,12 @@ bool CheckInstallationFolder(const PathKey& key, std::string_view resolved, cons
   return true;
 }
 
-bool CheckInstallList(std::string_view resolved, const LineContext& c) {
-  if (!VnUtils::NamesInstallList(c.installDir, resolved)) return false;
+bool CheckInstallList(const PathKey& key, std::string_view resolved, const LineContext& c) {
+  // Asked only where the last name is the list's: the answer normalises two
+  // paths, and nearly every line has another name.
+  if (!key.text.ends_with("\\INSTALL.LST") || !VnUtils::NamesInstallList(c.installDir, resolved)) {
+    return false;
+  }
   c.out.Add(Code::InstallList,
             "names the install list itself (" + Quoted(resolved) +
                 "): the uninstaller keeps it until the uninstall is complete and deletes it then, "
@@ -60,10 +64,10 @@ bool CheckInstallList(std::string_view resolved, const LineContext& c) {
 void CheckOutside(std::string_view rest, std::string_view resolved, bool inside,
                   const LineContext& c) {
   if (inside) return;
-  const char* how = !IsAbsolute(rest)                 ? "climbs out with \"..\""
-                    : IsPathSeparator(rest.front())   ? "begins with a separator"
-                    : !VnUtils::IsFullPath(resolved)  ? "is relative to its drive's current folder"
-                                                      : "is absolute";
+  const char* how = !IsAbsolute(rest)                ? "climbs out with \"..\""
+                    : IsPathSeparator(rest.front())  ? "begins with a separator"
+                    : !VnUtils::IsFullPath(resolved) ? "is relative to its drive's current folder"
+                                                     : "is absolute";
   c.out.Add(Code::OutsideInstallationFolder,
             std::string(how) + " and resolves to " + Quoted(resolved) +
                 ", outside the installation folder " + Quoted(c.installDir));
@@ -130,7 +134,7 @@ void CheckPathLine(std::string_view rest, const LineContext& c) {
   const std::string resolved = VnUtils::ResolveInstallPath(c.installDir, rest);
   if (CheckResolvedTooLong(resolved, c) || CheckRoot(resolved, c)) return;
   PathKey key = MakePathKey(resolved);
-  if (CheckInstallationFolder(key, resolved, c) || CheckInstallList(resolved, c)) return;
+  if (CheckInstallationFolder(key, resolved, c) || CheckInstallList(key, resolved, c)) return;
 
   const bool inside = IsBelow(key.text, c.memory.InstallKey().text);
   const bool folder = VnUtils::NamesDirectory(resolved);

@@ -21,7 +21,7 @@ std::optional<Format> FormatNamed(std::string_view name);
 
 // What was checked, as the command line names it.
 struct ReportSubject {
-  std::string_view file;                    // the list
+  std::string_view file;  // the list
   std::string_view installDir;
   std::optional<std::string_view> against;  // the installed tree
   bool windowsPaths = false;  // "\" separates names in file and against (the Windows world)

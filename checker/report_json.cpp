@@ -44,7 +44,9 @@ class JsonReport : public Report {
 class SarifReport : public Report {
  public:
   SarifReport(std::ostream& out, const ReportSubject& subject)
-      : out_(out), subject_(subject), fileUri_(JsonString(FileUri(subject.file, subject.windowsPaths))) {
+      : out_(out),
+        subject_(subject),
+        fileUri_(JsonString(FileUri(subject.file, subject.windowsPaths))) {
     out_ << "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n"
             "  \"version\": \"2.1.0\",\n  \"runs\": [\n    {\n      \"tool\": {\n"
             "        \"driver\": {\n          \"name\": \""
@@ -67,8 +69,8 @@ class SarifReport : public Report {
             : JsonString(FileUri(TreeFilePath(subject_, finding.treeFile), subject_.windowsPaths));
     out_ << (first_ ? "\n" : ",\n") << "        {\"ruleId\": \"" << rule.id
          << "\", \"ruleIndex\": " << static_cast<int>(rule.code) << ", \"level\": \""
-         << SeverityName(rule.severity) << "\", \"message\": {\"text\": "
-         << JsonString(finding.message)
+         << SeverityName(rule.severity)
+         << "\", \"message\": {\"text\": " << JsonString(finding.message)
          << "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": " << uri
          << "}";
     if (finding.line != 0) out_ << ", \"region\": {\"startLine\": " << finding.line << "}";

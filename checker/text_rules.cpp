@@ -65,17 +65,15 @@ void CheckOddUtf16Length(bool last, const VnUtils::InstallListText& reader, Line
 
 bool CheckTooLong(std::string_view text, LineFindings& out) {
   if (!ExceedsNameLimit(text)) return false;
-  out.Add(Code::TooLong,
-          "is longer than any name Windows takes (" + std::to_string(kMaxNameUnits) +
-              " UTF-16 units): the line names no item");
+  out.Add(Code::TooLong, "is longer than any name Windows takes (" + std::to_string(kMaxNameUnits) +
+                             " UTF-16 units): the line names no item");
   return true;
 }
 
 void CheckUtf8(const ListLine& line, LineFindings& out) {
   // The mark's own bytes are told once, as the mark.
-  if (!line.bytesAsRead || out.Has(Code::BigEndianMark)) return;
+  if (!line.bytesAsRead || out.Has(Code::BigEndianMark) || VnUtils::IsValidUtf8(line.text)) return;
   const std::size_t bad = FirstBadUtf8(line.text);
-  if (bad == line.text.size()) return;
   out.Add(Code::InvalidUtf8, "holds bytes that are not UTF-8 (" + At(line.text, bad) +
                                  "): Windows gets other characters than the installer wrote");
 }
@@ -101,9 +99,9 @@ void CheckControl(std::string_view text, LineFindings& out) {
   const auto control = std::find_if(text.begin(), text.end(), IsControl);
   if (control == text.end()) return;
   const auto at = static_cast<std::size_t>(control - text.begin());
-  out.Add(Code::ControlCharacter, "holds the control character U+00" +
-                                      Hex2(static_cast<unsigned char>(*control)) + " (" +
-                                      At(text, at) + "), which no file, key or variable name holds");
+  out.Add(Code::ControlCharacter,
+          "holds the control character U+00" + Hex2(static_cast<unsigned char>(*control)) + " (" +
+              At(text, at) + "), which no file, key or variable name holds");
 }
 
 }  // namespace
@@ -114,14 +112,13 @@ void CheckListEncoding(const ListLine& line, bool last, const VnUtils::InstallLi
   CheckBigEndianMark(line, reader, out);
 }
 
-std::optional<ItemText> CheckCharacters(const ListLine& line, LineFindings& out) {
-  if (CheckTooLong(line.text, out)) return std::nullopt;
+bool CheckCharacters(const ListLine& line, LineFindings& out) {
+  if (CheckTooLong(line.text, out)) return false;
   CheckUtf8(line, out);
   CheckSurrogates(line, out);
-  if (CheckNul(line.text, out)) return std::nullopt;
-  const std::string_view text = VnUtils::WithoutTrailingNuls(line.text);
-  CheckControl(text, out);
-  return ItemText{.text = text, .droppedNuls = line.text.size() - text.size()};
+  if (CheckNul(line.text, out)) return false;
+  CheckControl(VnUtils::WithoutTrailingNuls(line.text), out);
+  return true;
 }
 
 bool ExceedsNameLimit(std::string_view text) {
@@ -162,6 +159,12 @@ std::string Shown(std::string_view text) {
   return out;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + Shown(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  // Built in place: GCC 12 at -O3 takes "\"" + a temporary for an overlapping copy.
+  std::string out = "\"";
+  out += Shown(text);
+  out += '"';
+  return out;
+}
 
 }  // namespace VnCheck

@@ -63,8 +63,8 @@ void CheckKeyRepeats(std::string_view subKey, bool machine, const LineContext& c
 
 // What tells a PATH entry line from a variable line.
 struct ValueKind {
-  char itemSpace;           // kPathEntry or kVariable
-  std::string_view noun;    // "Path entry", "variable"
+  char itemSpace;         // kPathEntry or kVariable
+  std::string_view noun;  // "Path entry", "variable"
   Code empty;
   std::string_view emptyMessage;
   char forbidden;
@@ -77,15 +77,18 @@ constexpr ValueKind kPathEntryKind{
     .itemSpace = kPathEntry,
     .noun = "Path entry",
     .empty = Code::EmptyPathEntry,
-    .emptyMessage = "names an empty PATH entry: it takes out the first empty segment of Path, if "
-                    "any, and no directory",
+    .emptyMessage =
+        "names an empty PATH entry: it takes out the first empty segment of Path, if "
+        "any, and no directory",
     .forbidden = ';',
     .forbiddenCode = Code::SeparatorInPathEntry,
-    .forbiddenMessage = "holds \";\": no single Path entry matches it, so it removes nothing; "
-                        "give each entry its own line",
-    .adminMessage = "needs administrator rights (machine Path): a standard user's run cannot edit "
-                    "it unless a refused key has handed the uninstall to the elevation companion "
-                    "first"};
+    .forbiddenMessage =
+        "holds \";\": no single Path entry matches it, so it removes nothing; "
+        "give each entry its own line",
+    .adminMessage =
+        "needs administrator rights (machine Path): a standard user's run cannot edit "
+        "it unless a refused key has handed the uninstall to the elevation companion "
+        "first"};
 
 constexpr ValueKind kVariableKind{
     .itemSpace = kVariable,
@@ -94,11 +97,13 @@ constexpr ValueKind kVariableKind{
     .emptyMessage = "names no variable: it deletes nothing",
     .forbidden = '=',
     .forbiddenCode = Code::EqualsInVariable,
-    .forbiddenMessage = "holds \"=\": a variable's name never does, so it deletes nothing; name "
-                        "the variable alone",
-    .adminMessage = "needs administrator rights (machine variable): a standard user's run cannot "
-                    "delete it unless a refused key has handed the uninstall to the elevation "
-                    "companion first"};
+    .forbiddenMessage =
+        "holds \"=\": a variable's name never does, so it deletes nothing; name "
+        "the variable alone",
+    .adminMessage =
+        "needs administrator rights (machine variable): a standard user's run cannot "
+        "delete it unless a refused key has handed the uninstall to the elevation "
+        "companion first"};
 
 bool CheckEmptyValue(std::string_view value, const ValueKind& kind, const LineContext& c) {
   if (!value.empty()) return false;
@@ -127,8 +132,8 @@ void CheckValueRepeats(std::string_view value, bool machine, const ValueKind& ki
   key += machine ? 'M' : 'U';
   key += Upper(value);
   if (auto first = c.memory.Remember(key, key.size(), false, c.line)) {
-    c.out.Add(Code::Duplicate, "names the same " + std::string(kind.noun) + " as line " +
-                                   std::to_string(*first));
+    c.out.Add(Code::Duplicate,
+              "names the same " + std::string(kind.noun) + " as line " + std::to_string(*first));
   }
 }
 
