@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "checker/path_key.h"
+#include "tests/unit/every_kind_list.h"
 
 namespace VnCheck {
 namespace {
@@ -291,38 +292,6 @@ TEST(ListCheckerTest, EncodingsOfTheWholeList) {
     EXPECT_EQ(Check(c.bytes), c.findings);
   }
 }
-
-// One mistake of every kind, as the README shows it.
-const std::string kMistakes = std::string(
-                                  "bin\\vorn.exe\r\n"
-                                  "bin\\\r\n"
-                                  "lib\\core") +
-                              '\0' +
-                              ".dll\r\n"
-                              "lib\\tab\there.dll\r\n"
-                              "lib\\caf\xE9.dll\r\n"
-                              "hkcu:Software\\Vorn\r\n"
-                              "HKEY_CURRENT_USER\\Software\\Vorn\r\n"
-                              "HKCU\\Software\\Vorn\r\n"
-                              "USERPATH:C:\\Vorn\\bin;C:\\Vorn\\lib\r\n"
-                              "PATH:\r\n"
-                              "USERENV:\r\n"
-                              "HKCU:\r\n"
-                              "C:\\\r\n"
-                              ".\\\r\n"
-                              "C:\\Shared\\vorn.dll\r\n"
-                              "..\\Vorn Shared\\x.dll\r\n"
-                              "\\Shared\\y.dll\r\n"
-                              "HKCU:Software\\Vorn\\Tools\\Sub\r\n"
-                              "HKCU:Software\\Vorn\\Tools\r\n"
-                              "BIN\\Vorn.exe\r\n"
-                              "doc\\readme.txt.\r\n"
-                              "share\\con.txt\r\n"
-                              "HKCU:Software\r\n"
-                              "HKLM:Software\\Vorn\r\n"
-                              "__user/USERENV:VORN_HOME\r\n"
-                              "ENV:VORN_HOME=C:\\Vorn\r\n"
-                              "C:/Shared/folder/\r\n";
 
 TEST(ListCheckerTest, AListWithOneMistakeOfEachKind) {
   const Seen expected = {{2, "folder-after-contents"},
