@@ -1,5 +1,6 @@
 #include "base/path_rules.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/text.h"
@@ -114,8 +115,12 @@ std::optional<std::basic_string<Char>> Normalize(std::basic_string_view<Char> pa
   for (Char c : path.substr(0, rootLength)) out.push_back(IsPathSeparator(c) ? Char('\\') : c);
   if (out.back() != Char('\\')) out.push_back(Char('\\'));
 
-  std::vector<View> names;
   const View rest = path.substr(rootLength);
+  // One allocation, not one per doubling: the checker normalises every line.
+  std::vector<View> names;
+  names.reserve(static_cast<std::size_t>(std::count_if(rest.begin(), rest.end(),
+                                                       [](Char c) { return IsPathSeparator(c); })) +
+                1);
   std::size_t start = 0;
   for (std::size_t i = 0; i <= rest.size(); ++i) {
     if (i < rest.size() && !IsPathSeparator(rest[i])) continue;
