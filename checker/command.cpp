@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/path_rules.h"
+#include "base/text.h"
 #include "checker/list_checker.h"
 #include "checker/report.h"
 
@@ -179,11 +180,26 @@ std::optional<Arguments> Parse(const std::vector<std::string>& args, std::ostrea
   return parsed;
 }
 
-fs::path FsPath(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+// Names travel as the program's UTF-8: on Windows through the shared
+// conversion, which carries a lone surrogate both ways where the library's
+// own would refuse the name (and throw); on Linux as the bytes they are.
+fs::path FsPath(std::string_view utf8) {
+#if defined(_WIN32)
+  const std::u16string wide = VnUtils::Utf8ToUtf16(utf8);
+  return fs::path(std::wstring(wide.begin(), wide.end()));
+#else
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+#endif
+}
 
 std::string Utf8Of(const fs::path& path) {
+#if defined(_WIN32)
+  const std::wstring wide = path.generic_wstring();
+  return VnUtils::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+#else
   const std::u8string text = path.generic_u8string();
   return std::string(text.begin(), text.end());
+#endif
 }
 
 // The installed tree below top, relative, "/" between names. Links to
