@@ -291,6 +291,11 @@ TEST(ListCheckerTest, EncodingsOfTheWholeList) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(Check(c.bytes), c.findings);
   }
+  // A lone surrogate is never an error: the name goes to Windows as written.
+  Collect sink;
+  const Summary summary = CheckList(kCases[1].bytes, CheckOptions{}, sink);
+  EXPECT_EQ(summary.errors, 0u);
+  EXPECT_EQ(summary.ExitCode(), 0);
 }
 
 TEST(ListCheckerTest, AListWithOneMistakeOfEachKind) {
