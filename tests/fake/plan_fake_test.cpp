@@ -234,7 +234,7 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
            },
        .list = [](const PlanFakeTest& t) { return t.SampleList(); },
        .exitCode = 0},
-      {.label = "a key with a subkey hands over; a user entry before it stays",
+      {.label = "a key with a subkey hands over; the user entries before it still go",
        .arrange =
            [](PlanFakeTest& t) {
              t.box_->MakeKey(platform::kHkeyCurrentUser, "Software\\VornPlan\\Tools\\Sub");
@@ -270,6 +270,29 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
       {.label = "the list names itself: no closing steps",
        .arrange = [](PlanFakeTest& t) { t.box_->MakeDir(t.app_ + "\\empty\\deeper"); },
        .list = [](const PlanFakeTest& t) { return "install.lst\r\n" + t.SampleList(); },
+       .exitCode = 0},
+      {.label = "a line naming the list, below a read-only file",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeFile(t.app_ + "\\bin\\locked.dat", "x", platform::kFileAttributeReadonly);
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return "bin\\locked.dat\r\ninstall.lst\r\n" + t.SampleList();
+           },
+       .exitCode = 2},
+      {.label = "lines written with their terminator",
+       .arrange = [](PlanFakeTest& t) { t.box_->MakeFile(t.app_ + "\\extra\\x.dll"); },
+       .list =
+           [](const PlanFakeTest& t) {
+             const std::string nul(1, '\0');
+             return t.SampleList() + "extra\\" + nul + "\r\nextra\\x.dll" + nul + nul + "\r\n";
+           },
+       .exitCode = 0},
+      {.label = "the whole Path is never deleted",
+       .arrange = [](PlanFakeTest&) {},
+       .list =
+           [](const PlanFakeTest& t) { return t.SampleList() + "USERENV:PATH\r\nENV:Path\r\n"; },
        .exitCode = 0},
       {.label = "an HKLM key hands over",
        .arrange = [](PlanFakeTest& t) { t.box_->MakeKey(platform::kHkeyLocalMachine, kHklmKey); },
@@ -420,6 +443,20 @@ TEST_F(PlanFakeTest, FollowsTheSafetyRules) {
     c.expect(plan, *this);
     EXPECT_EQ(FormatPlanText(plan), first);  // the first plan changed nothing the second sees
   }
+}
+
+// A folder the plan cannot list may hold the user's data: it is predicted
+// kept, never removed.
+TEST_F(PlanFakeTest, ListedFolderThatCannotBeListedIsKept) {
+  LayOut();
+  box_->MakeDir(app_ + "\\empty");
+  WriteList("empty\\\r\n");
+  fake::ScopedFailAlways refused(Op::FindFirstFileExW, platform::kErrorAccessDenied);
+  const Plan plan = MakePlan(app_);
+  ASSERT_FALSE(plan.steps.empty());
+  EXPECT_EQ(plan.steps[0].line, 1u);
+  EXPECT_EQ(plan.steps[0].outcome, Outcome::Keeps) << FormatPlanText(plan);
+  EXPECT_NE(plan.folderFate, Plan::FolderFate::Deleted);
 }
 
 }  // namespace
