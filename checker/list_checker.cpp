@@ -23,9 +23,10 @@ void CheckTrailingNuls(std::string_view text, const InstallLine& line, const Lin
 
 void CheckUserEntry(const InstallLine& line, const LineContext& c) {
   if (!line.user) return;
-  c.out.Add(Code::UserEntry,
-            "user entry: only the first pass handles it, with the user's rights; a pass that stops "
-            "before it (a key handed to the elevation companion) leaves it undone");
+  c.out.Add(
+      Code::UserEntry,
+      "user entry: the uninstaller's own passes handle it, with the rights of the user who runs "
+      "them, also after handing the rest to the elevation companion, which skips it");
 }
 
 // The rules of the item a line names, by its kind.

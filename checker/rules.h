@@ -131,7 +131,8 @@ inline constexpr Rule kRules[] = {
      "an HKLM key, the machine Path or a machine variable: it needs the elevation companion's "
      "rights"},
     {Code::UserEntry, "user-entry", Severity::Note,
-     "a `__user/` line: only the first pass handles it, with the user's rights"},
+     "a `__user/` line: handled with the user's rights by the uninstaller's own passes, never by "
+     "the elevation companion"},
     {Code::UnpairedSurrogate, "unpaired-surrogate", Severity::Note,
      "a UTF-16 name holding a surrogate without its partner: Windows takes such a name, and the "
      "uninstaller hands it over unchanged"},

@@ -86,9 +86,8 @@ constexpr ValueKind kPathEntryKind{
         "holds \";\": no single Path entry matches it, so it removes nothing; "
         "give each entry its own line",
     .adminMessage =
-        "needs administrator rights (machine Path): a standard user's run cannot edit "
-        "it unless a refused key has handed the uninstall to the elevation companion "
-        "first"};
+        "needs administrator rights (machine Path): a standard user's first pass is "
+        "refused it and hands the rest of the uninstall to the elevation companion"};
 
 constexpr ValueKind kVariableKind{
     .itemSpace = kVariable,
@@ -101,9 +100,8 @@ constexpr ValueKind kVariableKind{
         "holds \"=\": a variable's name never does, so it deletes nothing; name "
         "the variable alone",
     .adminMessage =
-        "needs administrator rights (machine variable): a standard user's run cannot "
-        "delete it unless a refused key has handed the uninstall to the elevation "
-        "companion first"};
+        "needs administrator rights (machine variable): a standard user's first pass "
+        "is refused it and hands the rest of the uninstall to the elevation companion"};
 
 bool CheckEmptyValue(std::string_view value, const ValueKind& kind, const LineContext& c) {
   if (!value.empty()) return false;
