@@ -83,7 +83,9 @@ class LineFindings {
 };
 
 // Checks one list, streamed in: time linear in its size, memory about the
-// size of its distinct item names.
+// size of its distinct item names and a slot for each folder or key above
+// them. A line longer than any name Windows takes costs its length to read
+// and nothing more.
 class ListChecker {
  public:
   ListChecker(CheckOptions options, FindingSink& sink);

@@ -14,14 +14,15 @@ struct PathKey {
 
 // path in a form where equal texts mean one item: a full path as Windows
 // compares it (VnUtils::ComparableFullPath), ASCII letters upper-cased,
-// without a separator after its last name. A path that is not full ("C:x", relative to
-// a drive's current folder) cannot be resolved: its text, "/" as "\" and
-// upper-cased, with no root.
+// without a separator after its last name. A path that is not full ("C:x",
+// relative to a drive's current folder) cannot be resolved: its text, "/"
+// as "\" and upper-cased, with no root.
 PathKey MakePathKey(std::string_view path);
 
+// The same key's text, and appended to out (the dry run's forms).
 inline std::string ComparablePath(std::string_view path) { return MakePathKey(path).text; }
 
-// Appends path's key to out; the length of its root.
+// Returns the length of the key's root.
 inline std::size_t AppendComparablePath(std::string_view path, std::string& out) {
   PathKey key = MakePathKey(path);
   out += key.text;

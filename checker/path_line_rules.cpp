@@ -1,5 +1,7 @@
 // The rules of a path line: what it resolves to, the names it brings, and
 // how its item stands to the lines before it and to the installed tree.
+#include <algorithm>
+
 #include "base/path_rules.h"
 #include "checker/line_rules.h"
 
@@ -28,8 +30,9 @@ bool CheckPrefixMistake(std::string_view rest, const LineContext& c) {
 
 bool CheckResolvedTooLong(std::string_view resolved, const LineContext& c) {
   if (!ExceedsNameLimit(resolved)) return false;
-  c.out.Add(Code::TooLong, "resolves to a path longer than any Windows takes (" +
-                               std::to_string(kMaxNameUnits) + " UTF-16 units): it names no item");
+  c.out.Add(Code::TooLong,
+            "resolves to a path longer than any Windows takes (32,767 UTF-16 units): it names no "
+            "item");
   return true;
 }
 

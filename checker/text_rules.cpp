@@ -65,8 +65,8 @@ void CheckOddUtf16Length(bool last, const VnUtils::InstallListText& reader, Line
 
 bool CheckTooLong(std::string_view text, LineFindings& out) {
   if (!ExceedsNameLimit(text)) return false;
-  out.Add(Code::TooLong, "is longer than any name Windows takes (" + std::to_string(kMaxNameUnits) +
-                             " UTF-16 units): the line names no item");
+  out.Add(Code::TooLong,
+          "is longer than any name Windows takes (32,767 UTF-16 units): the line names no item");
   return true;
 }
 
@@ -90,8 +90,8 @@ void CheckSurrogates(const ListLine& line, LineFindings& out) {
 bool CheckNul(std::string_view text, LineFindings& out) {
   if (!VnUtils::NamesNoItem(text)) return false;
   out.Add(Code::Nul, "holds a NUL character (" + At(text, text.find('\0')) +
-                         ") before its end: Windows would read only the part before it, so the "
-                         "uninstaller skips the whole line");
+                         "): Windows would read only the part before it, so the uninstaller "
+                         "skips the whole line");
   return true;
 }
 
