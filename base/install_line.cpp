@@ -12,8 +12,10 @@ namespace {
 bool HasDrive(std::string_view text) { return text.size() >= 2 && text[1] == ':'; }
 
 // Takes the last component off result, which is empty, a bare "X:", or ends
-// in a separator.
-void StepBack(std::string& result) {
+// in a separator; never below root, the length of the folder's root with its
+// separator (Windows stops ".." there: "\\server\share\.." is the share).
+void StepBack(std::string& result, std::size_t root) {
+  if (root > 0 && result.size() <= root) return;
   if (result.empty()) {
     result += "..\\";  // a relative folder climbs above its start
     return;
@@ -62,22 +64,34 @@ std::optional<InstallLine> ParseListedLine(std::string_view line) {
 
 std::string ResolveInstallPath(std::string_view installDir, std::string_view pathLine) {
   if (HasDrive(pathLine)) return std::string(pathLine);
+  // A folder in a device form ("\\?\C:\App") reaches Windows as it is, and
+  // so would every line below it: Windows would not normalise them, so the
+  // line names here what its short form would name.
+  const auto asWindowsReads = [&](std::string resolved) {
+    if (!IsDevicePath(installDir)) return resolved;
+    auto normal = NormalizeFullPath(resolved);
+    return normal ? *std::move(normal) : resolved;
+  };
+  const std::size_t rootLength = RootLength(installDir);
   if (!pathLine.empty() && IsPathSeparator(pathLine[0])) {
     // Rooted where the installation folder is: Windows would put it on the
     // current folder's drive, and the worker runs in the temp folder.
-    std::string_view root = installDir.substr(0, RootLength(installDir));
+    std::string_view root = installDir.substr(0, rootLength);
     if (!root.empty() && IsPathSeparator(root.back())) root.remove_suffix(1);
-    return std::string(root) + std::string(pathLine);
+    return asWindowsReads(std::string(root) + std::string(pathLine));
   }
 
   std::string result(installDir);
   if (result.empty() || !IsPathSeparator(result.back())) result += '\\';
+  // The root with its separator, once the folder has one ("\\server\share\").
+  const std::size_t root =
+      rootLength == 0 ? 0 : rootLength + (IsPathSeparator(result[rootLength]) ? 1 : 0);
   std::size_t start = 0;
   for (std::size_t i = 0; i < pathLine.size(); ++i) {
     if (!IsPathSeparator(pathLine[i])) continue;
     const std::string_view component = pathLine.substr(start, i - start);
     if (component == "..") {
-      StepBack(result);
+      StepBack(result, root);
     } else if (component != ".") {
       result += component;
       result += '\\';
@@ -86,7 +100,7 @@ std::string ResolveInstallPath(std::string_view installDir, std::string_view pat
   }
   result += pathLine.substr(start);
   std::replace(result.begin(), result.end(), '/', '\\');
-  return result;
+  return asWindowsReads(std::move(result));
 }
 
 bool IsPathVariable(std::string_view name) { return EqualsIgnoreAsciiCase(name, "Path"); }

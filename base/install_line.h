@@ -85,6 +85,10 @@ std::optional<InstallLine> ParseListedLine(std::string_view line);
 // the last component back unless that is "..", never the folder's drive;
 // any other, empty included, appended with "\"), the text after the last
 // separator is appended as it is, and every "/" of the result becomes "\".
+// ".." never climbs above the folder's root: a drive, "\\server\share" or a
+// device root. Below a folder in a device form ("\\?\C:\App"), which Windows
+// takes literally, the result is in the normal form (NormalizeFullPath) of
+// what the short form would name: "/", trailing dots and blanks.
 // A result ending in "\" names a directory, so a relative line ending in
 // either separator does, an absolute one only when it ends in "\".
 std::string ResolveInstallPath(std::string_view installDir, std::string_view pathLine);

@@ -182,6 +182,8 @@ std::expected<std::string, Failure> NameFromParentFolder(std::string_view path) 
 
 bool IsFullPath(std::string_view path) { return IsFullPathOf(path); }
 
+bool IsDevicePath(std::string_view path) { return HasDevicePrefix(path); }
+
 bool IsConfigurationFile(std::string_view path) {
   constexpr std::string_view kSuffix = ".toml";
   return path.size() >= kSuffix.size() &&

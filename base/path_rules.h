@@ -43,6 +43,9 @@ std::expected<std::string, Failure> NameFromParentFolder(std::string_view path);
 // cannot tell which drive or share it lies on.
 bool IsFullPath(std::string_view path);
 
+// A path in a device form: "\\?\" or "\\.\" (either separator) first.
+bool IsDevicePath(std::string_view path);
+
 // A name of a full path (neither "." nor "..") as Windows keeps it: the last
 // name, with no separator after it, loses its trailing dots and spaces; an
 // earlier one loses a single trailing dot ("a." but not "a..").

@@ -19,6 +19,7 @@
 #include "utils/folder_listing.h"
 #include "utils/installed_files.h"
 #include "utils/path_list.h"
+#include "utils/utils.h"
 
 namespace VnCheck {
 
@@ -29,6 +30,11 @@ using VnUtils::InstallLine;
 using VnUtils::LineKind;
 
 const char* Scope(bool machine) { return machine ? "machine" : "user"; }
+
+using Error = VnUtils::Utils::Error;
+
+// The failure box the user would read for error, quoted.
+std::string Box(const Error& error) { return "\"" + error.Message() + "\""; }
 
 // --- The list --------------------------------------------------------------
 
@@ -112,8 +118,9 @@ void Simulation::Run() {
   }
   // The worker's last word on the folder: removed when empty by now.
   Files::Node& folder = files_.At(plan_.installDir);
+  // One that cannot be listed is not known to be empty.
   if (plan_.folder == Plan::Folder::Full && folder.present && folder.IsFolder() &&
-      files_.FirstPresent(folder) == nullptr) {
+      !folder.unreadable && files_.FirstPresent(folder) == nullptr) {
     files_.Remove(folder);
     if (plan_.folderFate != Plan::FolderFate::Deleted) {
       plan_.folderFate = Plan::FolderFate::Deleted;
@@ -221,12 +228,14 @@ StepResult Simulation::File(const std::string& path) {
     result.outcome = Outcome::Fails;
     result.reason =
         "it is a folder, which DeleteFileW refuses: after 101 attempts the uninstall "
-        "stops with \"Failed to delete file\"";
+        "stops with " +
+        Box(Error::FailedToDeleteFile(path));
   } else if ((node.attributes & platform::kFileAttributeReadonly) != 0) {
     result.outcome = Outcome::Fails;
     result.reason =
         "it is read-only, which DeleteFileW refuses: after 101 attempts the "
-        "uninstall stops with \"Failed to delete file\"";
+        "uninstall stops with " +
+        Box(Error::FailedToDeleteFile(path));
   } else {
     files_.Remove(node);
     result.outcome = Outcome::Removes;
@@ -247,7 +256,8 @@ StepResult Simulation::Folder(const std::string& path) {
     result.outcome = Outcome::Fails;
     result.reason =
         "it is a file, which RemoveDirectoryW refuses: after 101 attempts the "
-        "uninstall stops with \"Failed to remove directory\"";
+        "uninstall stops with " +
+        Box(Error::FailedToRemoveDirectory(path));
     return result;
   }
   if (node.IsLink()) {
@@ -270,7 +280,8 @@ StepResult Simulation::Folder(const std::string& path) {
     result.outcome = Outcome::Fails;
     result.reason =
         "it is read-only, which RemoveDirectoryW refuses: after 101 attempts the "
-        "uninstall stops with \"Failed to remove directory\"";
+        "uninstall stops with " +
+        Box(Error::FailedToRemoveDirectory(path));
     return result;
   }
   files_.Remove(node);
@@ -307,9 +318,8 @@ StepResult Simulation::Key(bool machine, std::string_view subKey, PlanPass pass,
                     "; the first pass stops here and the elevation companion is asked to finish";
   } else {
     result.outcome = Outcome::Fails;
-    result.reason = "refused: " + refusal +
-                    "; the uninstall stops with \"Failed to delete "
-                    "registry key\"";
+    result.reason = "refused: " + refusal + "; the uninstall stops with " +
+                    Box(Error::FailedToDeleteRegistryKey(node.name));
   }
   return result;
 }
@@ -320,10 +330,10 @@ StepResult Simulation::MachineEnvironmentRefused(StepResult result, std::string_
                                                  bool mayHandOver) {
   result.environmentChanged = false;
   result.outcome = mayHandOver ? Outcome::HandsOver : Outcome::Fails;
-  result.reason = std::string(what) +
-                  " needs administrator rights, which a standard user's run lacks: " +
-                  (mayHandOver ? "the first pass hands the rest over to the elevation companion"
-                               : "the uninstall stops with \"Failed to update environment\"");
+  result.reason =
+      std::string(what) + " needs administrator rights, which a standard user's run lacks: " +
+      (mayHandOver ? "the first pass hands the rest over to the elevation companion"
+                   : "the uninstall stops with " + Box(Error::FailedToUpdateEnvironment()));
   return result;
 }
 
@@ -337,9 +347,8 @@ StepResult Simulation::PathEntry(bool machine, std::string_view entry, PlanPass 
   std::optional<std::string>& value = environment_.Path(machine);
   if (!value) {
     result.outcome = Outcome::Fails;
-    result.reason = "the " + where +
-                    " is missing or is no string: the uninstall stops with "
-                    "\"Failed to update environment\"";
+    result.reason = "the " + where + " is missing or is no string: the uninstall stops with " +
+                    Box(Error::FailedToUpdateEnvironment());
     return result;
   }
   if (auto edited = VnUtils::RemovePathSegment(*value, entry)) {
@@ -379,9 +388,8 @@ StepResult Simulation::Variable(bool machine, std::string_view name, PlanPass pa
   if (!environment_.KeyExists(machine)) {
     result.environmentChanged = false;
     result.outcome = Outcome::Fails;
-    result.reason = "the " + what +
-                    "s' key is missing: the uninstall stops with \"Failed to "
-                    "update environment\"";
+    result.reason = "the " + what + "s' key is missing: the uninstall stops with " +
+                    Box(Error::FailedToUpdateEnvironment());
     return result;
   }
   bool& present = environment_.Variable(machine, name);

@@ -39,9 +39,15 @@ class UniqueHandle {
 
   [[nodiscard]] Type Release() noexcept { return std::exchange(value_, Traits::Invalid()); }
 
+  // Closing keeps the thread's last error: a handle that goes out of scope
+  // between a failing call and the caller's GetLastError must not answer
+  // for it.
   void Reset(Type value = Traits::Invalid()) noexcept {
     Type old = std::exchange(value_, value);
-    if (Traits::IsValid(old)) Traits::Close(old);
+    if (!Traits::IsValid(old)) return;
+    const DWORD lastError = GetLastError();
+    Traits::Close(old);
+    SetLastError(lastError);
   }
 
  private:

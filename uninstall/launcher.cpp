@@ -6,7 +6,7 @@
 #include "platform/windows.h"
 #include "uninstall/command_line.h"
 #include "uninstall/program.h"
-#include "utils/captions.h"
+#include "utils/user_texts.h"
 #include "utils/utils.h"
 
 namespace VnUninstall {
@@ -28,8 +28,8 @@ bool Copy(const std::string& from, const std::string& to) {
 }  // namespace
 
 int RunLauncher(std::string_view ownPath, std::string_view companionPath) {
-  if (platform::MessageBoxA(nullptr, "Are you sure you want to uninstall Vorn Development Tools?",
-                            VnUtils::kConfirmCaption,
+  const std::string confirm = VnUtils::ConfirmText();
+  if (platform::MessageBoxA(nullptr, confirm.c_str(), VnUtils::kConfirmCaption,
                             platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes) {
     return kExitSuccess;
   }
@@ -39,17 +39,17 @@ int RunLauncher(std::string_view ownPath, std::string_view companionPath) {
   // created rather than hand the worker a made-up folder.
   auto ownFolder = VnUtils::FolderPart(ownPath);
   auto installDir = ownFolder ? VnUtils::FolderPart(*ownFolder) : ownFolder;
-  if (!installDir) return Fail("Failed to find the installation folder");
+  if (!installDir) return Fail(VnUtils::kNoInstallationFolderText);
 
   auto staging = VnUtils::Utils::CreateStagingFolder();
-  if (!staging) return Fail("Failed to create temp directory");
+  if (!staging) return Fail(VnUtils::kNoTempFolderText);
 
   const std::string stagedPath = *staging + "\\" + std::string(VnUtils::FileName(ownPath));
-  if (!Copy(std::string(ownPath), stagedPath)) return Fail("Failed to copy exe to temp directory");
+  if (!Copy(std::string(ownPath), stagedPath)) return Fail(VnUtils::kCopyFailedText);
   const std::string stagedCompanion =
       *staging + "\\" + std::string(VnUtils::FileName(companionPath));
   if (!Copy(std::string(companionPath), stagedCompanion)) {
-    return Fail("Failed to copy elevated exe to temp directory");
+    return Fail(VnUtils::kCompanionCopyFailedText);
   }
 
   // CreateProcessW may write into the command line, so it gets its own copy.
@@ -69,7 +69,7 @@ int RunLauncher(std::string_view ownPath, std::string_view companionPath) {
   if (!platform::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr,
                                 /*inheritHandles=*/1, 0, nullptr,
                                 workDir.empty() ? nullptr : workDir.c_str(), &startup, &info)) {
-    return Fail("Failed to execute temp exe");
+    return Fail(VnUtils::kStartFailedText);
   }
   // The launcher never waits: the worker's outcome is its own to report.
   platform::UniqueProcessInformation started(info);

@@ -7,7 +7,7 @@
 #include "uninstall/program.h"
 #include "uninstall/self_removal.h"
 #include "uninstall/shell_start.h"
-#include "utils/captions.h"
+#include "utils/user_texts.h"
 #include "utils/utils.h"
 
 namespace VnUninstall {
@@ -68,8 +68,8 @@ int RunWorker(std::string_view installDir, std::string_view ownPath,
   // trust there, and the self-removal would take away the uninstaller that
   // can still do the real uninstall.
   if (!VnUtils::IsFullPath(installDir)) {
-    platform::MessageBoxA(nullptr, "Failed to find the installation folder",
-                          VnUtils::kFailureCaption, platform::kMbOk | platform::kMbIconError);
+    platform::MessageBoxA(nullptr, VnUtils::kNoInstallationFolderText, VnUtils::kFailureCaption,
+                          platform::kMbOk | platform::kMbIconError);
     return kExitLauncherFailed;
   }
 
@@ -108,8 +108,8 @@ int RunWorker(std::string_view installDir, std::string_view ownPath,
   platform::RemoveDirectoryW(wideInstallDir.c_str());  // only when empty by now
 
   if (exitCode == kExitSuccess) {
-    platform::MessageBoxA(nullptr, "Vorn Development Tools have been uninstalled.",
-                          VnUtils::kCompletedCaption, platform::kMbOk);
+    const std::string completed = VnUtils::CompletedText();
+    platform::MessageBoxA(nullptr, completed.c_str(), VnUtils::kCompletedCaption, platform::kMbOk);
   }
 
   auto ownFolder = VnUtils::FolderPart(ownPath);

@@ -1,12 +1,10 @@
 #include "base/text.h"
-#include "utils/captions.h"
+#include "utils/user_texts.h"
 #include "utils/utils.h"
 
 namespace VnUtils {
 
 namespace {
-
-constexpr std::string_view kGenericMessage = "Failed to uninstall Vorn Development Tools";
 
 // Puts the payload where "{}" stands, once; the payload itself is never read
 // as a format, so a path holding "{}" is shown as it is.
@@ -29,7 +27,7 @@ std::string Utils::Error::Message() const {
     case Case::FailedToRemoveDirectory:
       return Fill("Failed to remove directory '{}'", text_.value_or(""));
     default:
-      return std::string(kGenericMessage);
+      return GenericFailureText();
   }
 }
 

@@ -1,5 +1,5 @@
-// Utils::DeleteEnvironmentVariable and Utils::BroadcastEnvironmentChange
-// against the real environment keys, each touched value saved and put back.
+// Utils::DeleteEnvironmentVariable against the real environment keys, each
+// touched value saved and put back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -104,13 +104,6 @@ TEST_F(EnvironmentTest, MachineScopeDeletesFromTheMachineKeyOnly) {
   EXPECT_TRUE(*result);
   EXPECT_FALSE(box_.GetValue(kHkeyLocalMachine, kMachineEnvironmentKey, kVariable).has_value());
   EXPECT_TRUE(UserVariableExists(kVariable));
-}
-
-TEST(EnvironmentBroadcast, Returns) {
-  // Hung windows are skipped and each answers within its time limit, so
-  // this comes back; what the windows answer is not the caller's concern.
-  Utils::BroadcastEnvironmentChange();
-  SUCCEED();
 }
 
 }  // namespace

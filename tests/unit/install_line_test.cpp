@@ -139,6 +139,23 @@ TEST(ResolveInstallPath, Table) {
        .resolved = "\\\\?\\UNC\\server\\share\\data"},
       {.folder = "\\\\?\\C:\\Vorn", .line = "\\data", .resolved = "\\\\?\\C:\\data"},
       {.folder = "C:\\", .line = "\\data", .resolved = "C:\\data"},
+      // ".." stops at a share's root as at a drive's.
+      {.folder = "\\\\server\\share\\Vorn",
+       .line = "..\\..\\a",
+       .resolved = "\\\\server\\share\\a"},
+      {.folder = "\\\\server\\share\\Vorn",
+       .line = "..\\..\\..\\..\\a",
+       .resolved = "\\\\server\\share\\a"},
+      {.folder = "\\\\?\\UNC\\server\\share\\Vorn",
+       .line = "..\\..\\a",
+       .resolved = "\\\\?\\UNC\\server\\share\\a"},
+      // Below a device form, what the short form names: Windows would not
+      // normalise these.
+      {.folder = "\\\\?\\C:\\Vorn", .line = "app.exe. ", .resolved = "\\\\?\\C:\\Vorn\\app.exe"},
+      {.folder = "\\\\?\\C:\\Vorn",
+       .line = "\\Vorn/app.exe",
+       .resolved = "\\\\?\\C:\\Vorn\\app.exe"},
+      {.folder = "\\\\?\\C:\\Vorn", .line = "bin./", .resolved = "\\\\?\\C:\\Vorn\\bin\\"},
       {.folder = "\\\\server\\share", .line = "\\data", .resolved = "\\\\server\\share\\data"},
       {.folder = "\\\\server\\share\\Vorn",
        .line = "bin\\a",

@@ -88,6 +88,22 @@ TEST_F(PlatformTest, ListingIncludesDotsAndFilesEvenForDirectorySearch) {
   EXPECT_EQ(names, (std::vector<std::string>{"../", "./", "f.txt", "sub/"}));
 }
 
+// A handle closed between a failing call and the caller's GetLastError (it
+// went out of scope) must not change what the caller reads.
+TEST_F(PlatformTest, ClosingAHandleKeepsTheLastError) {
+  box_.MakeFile(box_.Path("dir\\f.txt"));
+  const std::u16string pattern = W(box_.Path("dir") + "\\*");
+  WIN32_FIND_DATAW data{};
+  UniqueFindHandle find(FindFirstFileExW(pattern.c_str(), FINDEX_INFO_LEVELS::FindExInfoBasic,
+                                         &data, FINDEX_SEARCH_OPS::FindExSearchNameMatch, nullptr,
+                                         0));
+  ASSERT_TRUE(find.IsValid());
+  const std::u16string missing = W(box_.Path("missing.txt"));
+  EXPECT_FALSE(DeleteFileW(missing.c_str()));
+  find.Reset();
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+}
+
 TEST_F(PlatformTest, ListingAMissingFolderFails) {
   const std::u16string pattern = W(box_.Path("missing") + "/*");
   WIN32_FIND_DATAW data{};
