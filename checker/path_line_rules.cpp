@@ -36,8 +36,12 @@ bool CheckResolvedTooLong(std::string_view resolved, const LineContext& c) {
   return true;
 }
 
-bool CheckRoot(std::string_view resolved, const LineContext& c) {
-  if (!VnUtils::IsRootFolder(resolved)) return false;
+bool CheckRoot(const PathKey& key, std::string_view resolved, const LineContext& c) {
+  // Asked only where the key has no name past its root: the answer
+  // normalises the path once more, and nearly every line has names.
+  if ((key.root > 0 && key.text.size() > key.root) || !VnUtils::IsRootFolder(resolved)) {
+    return false;
+  }
   c.out.Add(Code::Root, "names the root " + Quoted(resolved) +
                             ": the uninstaller never removes a drive or a share");
   return true;
@@ -135,9 +139,12 @@ void CheckInTree(const PathKey& item, bool inside, bool folder, std::string_view
 void CheckPathLine(std::string_view rest, const LineContext& c) {
   if (CheckPrefixMistake(rest, c)) return;
   const std::string resolved = VnUtils::ResolveInstallPath(c.installDir, rest);
-  if (CheckResolvedTooLong(resolved, c) || CheckRoot(resolved, c)) return;
+  if (CheckResolvedTooLong(resolved, c)) return;
   PathKey key = MakePathKey(resolved);
-  if (CheckInstallationFolder(key, resolved, c) || CheckInstallList(key, resolved, c)) return;
+  if (CheckRoot(key, resolved, c) || CheckInstallationFolder(key, resolved, c) ||
+      CheckInstallList(key, resolved, c)) {
+    return;
+  }
 
   const bool inside = IsBelow(key.text, c.memory.InstallKey().text);
   const bool folder = VnUtils::NamesDirectory(resolved);
