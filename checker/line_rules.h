@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/install_line.h"
 #include "base/install_list_text.h"
@@ -17,6 +18,20 @@ namespace VnCheck {
 
 // No name Windows takes, path or otherwise, is longer (UNICODE_STRING).
 inline constexpr std::size_t kMaxNameUnits = 32767;
+
+// The findings of one line, gathered before they go out most serious first.
+class LineFindings {
+ public:
+  explicit LineFindings(std::size_t line) : line_(line) {}
+  void Add(Code code, std::string message, std::string treeFile = {});
+  [[nodiscard]] bool Has(Code code) const;
+  [[nodiscard]] std::size_t Line() const { return line_; }
+  [[nodiscard]] const std::vector<Finding>& All() const { return findings_; }
+
+ private:
+  std::size_t line_;
+  std::vector<Finding> findings_;
+};
 
 // What the rules of one line work with.
 struct LineContext {

@@ -68,19 +68,7 @@ struct Summary {
   [[nodiscard]] std::size_t Findings() const { return errors + warnings + notes; }
 };
 
-// The findings of one line, gathered before they go out most serious first.
-class LineFindings {
- public:
-  explicit LineFindings(std::size_t line) : line_(line) {}
-  void Add(Code code, std::string message, std::string treeFile = {});
-  [[nodiscard]] bool Has(Code code) const;
-  [[nodiscard]] std::size_t Line() const { return line_; }
-  [[nodiscard]] const std::vector<Finding>& All() const { return findings_; }
-
- private:
-  std::size_t line_;
-  std::vector<Finding> findings_;
-};
+class LineFindings;
 
 // Checks one list, streamed in: time linear in its size, memory about the
 // size of its distinct item names and a slot for each folder or key above

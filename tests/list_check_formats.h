@@ -50,11 +50,9 @@ inline bool IsSummary(std::string_view line, std::string_view file) {
   std::size_t at = 0;
   for (std::string_view word : {"error", "warning", "note", "line"}) {
     const std::size_t space = rest.find(' ', at);
-    if (space == std::string_view::npos ||
-        !(IsDigits(rest.substr(at, space - at)) || rest.substr(at, space - at) == "0")) {
-      return false;
-    }
+    if (space == std::string_view::npos) return false;
     const std::string_view count = rest.substr(at, space - at);
+    if (!IsDigits(count) && count != "0") return false;
     std::string expected(word);
     if (count != "1") expected += 's';
     expected += word == "note" ? " in " : word == "line" ? "" : ", ";
