@@ -67,11 +67,16 @@ bool IsValidUtf8(std::string_view text) {
 
 bool ListLine::Malformed() const { return bytesAsRead ? !IsValidUtf8(text) : badUtf16; }
 
-void InstallListText::Feed(std::string_view bytes) {
-  // What was handed out is no longer needed.
+void InstallListText::DropHandedOut() {
   text_.erase(0, at_);
   dropped_ += at_;
+  scanned_ -= std::min(scanned_, at_);
   at_ = 0;
+}
+
+void InstallListText::Feed(std::string_view bytes) {
+  // What was handed out is no longer needed.
+  DropHandedOut();
   if (mode_ == Mode::Undecided) {
     // The mark can only be told once three bytes (or the end) are seen.
     const std::size_t take = std::min(bytes.size(), 3 - head_.size());
@@ -85,9 +90,7 @@ void InstallListText::Feed(std::string_view bytes) {
 
 void InstallListText::Finish() {
   if (finished_) return;
-  text_.erase(0, at_);
-  dropped_ += at_;
-  at_ = 0;
+  DropHandedOut();
   if (mode_ == Mode::Undecided) Decide();
   if (mode_ == Mode::Utf16) {
     // A high surrogate waiting for its partner that never came.
@@ -176,7 +179,9 @@ std::optional<ListLine> InstallListText::Next() {
     afterCr_ = false;
     if (at_ < text_.size() && text_[at_] == '\n') ++at_;
   }
-  const std::size_t end = FindLineEnd(text_, at_);
+  // A line that spans many pieces is searched once, not once per piece.
+  const std::size_t end = FindLineEnd(text_, std::max(at_, scanned_));
+  scanned_ = end;
   if (end == text_.size() && (!finished_ || at_ == text_.size())) return std::nullopt;
 
   ListLine line;

@@ -59,6 +59,7 @@ class InstallListText {
  private:
   enum class Mode { Undecided, Bytes, Utf16 };
 
+  void DropHandedOut();
   void Decide();
   void Pass(std::string_view bytes);
   void DecodeUnits(std::size_t count);
@@ -69,6 +70,7 @@ class InstallListText {
   std::string head_;           // the first bytes while the mark is undecided
   std::string text_;           // decoded text not yet handed out entirely
   std::size_t at_ = 0;         // where the next line starts in text_
+  std::size_t scanned_ = 0;    // text_ from at_ to here holds no line end
   std::uint64_t dropped_ = 0;  // bytes of decoded text dropped before text_
   bool afterCr_ = false;       // the last line ended in a CR at the end of text_
   bool finished_ = false;

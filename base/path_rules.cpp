@@ -1,5 +1,6 @@
 #include "base/path_rules.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/text.h"
@@ -93,6 +94,18 @@ bool IsFullPathOf(std::basic_string_view<Char> path) {
 }
 
 template <typename Char>
+std::basic_string_view<Char> WindowsNameOf(std::basic_string_view<Char> name, bool last) {
+  if (last) {
+    while (!name.empty() && (name.back() == Char('.') || name.back() == Char(' '))) {
+      name.remove_suffix(1);
+    }
+  } else if (name.size() >= 2 && name.back() == Char('.') && name[name.size() - 2] != Char('.')) {
+    name.remove_suffix(1);
+  }
+  return name;
+}
+
+template <typename Char>
 std::optional<std::basic_string<Char>> Normalize(std::basic_string_view<Char> path) {
   using String = std::basic_string<Char>;
   using View = std::basic_string_view<Char>;
@@ -102,8 +115,12 @@ std::optional<std::basic_string<Char>> Normalize(std::basic_string_view<Char> pa
   for (Char c : path.substr(0, rootLength)) out.push_back(IsPathSeparator(c) ? Char('\\') : c);
   if (out.back() != Char('\\')) out.push_back(Char('\\'));
 
-  std::vector<View> names;
   const View rest = path.substr(rootLength);
+  // One allocation, not one per doubling: the checker normalises every line.
+  std::vector<View> names;
+  names.reserve(static_cast<std::size_t>(std::count_if(rest.begin(), rest.end(),
+                                                       [](Char c) { return IsPathSeparator(c); })) +
+                1);
   std::size_t start = 0;
   for (std::size_t i = 0; i <= rest.size(); ++i) {
     if (i < rest.size() && !IsPathSeparator(rest[i])) continue;
@@ -123,14 +140,7 @@ std::optional<std::basic_string<Char>> Normalize(std::basic_string_view<Char> pa
   }
   const bool trailingSeparator = !rest.empty() && IsPathSeparator(rest.back());
   for (std::size_t n = 0; n < names.size(); ++n) {
-    View name = names[n];
-    if (n + 1 == names.size() && !trailingSeparator) {
-      while (!name.empty() && (name.back() == Char('.') || name.back() == Char(' '))) {
-        name.remove_suffix(1);
-      }
-    } else if (name.size() >= 2 && name.back() == Char('.') && name[name.size() - 2] != Char('.')) {
-      name.remove_suffix(1);
-    }
+    const View name = WindowsNameOf(names[n], n + 1 == names.size() && !trailingSeparator);
     if (name.empty()) continue;
     out.append(name);
     out.push_back(Char('\\'));
@@ -180,6 +190,8 @@ bool IsConfigurationFile(std::string_view path) {
          EqualsIgnoreAsciiCase(path.substr(path.size() - kSuffix.size()), kSuffix);
 }
 
+std::string_view WindowsName(std::string_view name, bool last) { return WindowsNameOf(name, last); }
+
 std::optional<std::string> NormalizeFullPath(std::string_view path) { return Normalize(path); }
 std::optional<std::u16string> NormalizeFullPath(std::u16string_view path) {
   return Normalize(path);
@@ -193,21 +205,19 @@ bool IsRootFolder(std::string_view path) {
   return RootLength(*normal) >= normal->size();
 }
 
-namespace {
-
-// A normal form without its device prefix, for comparing.
-std::optional<std::string> ComparableForm(std::string_view path) {
+std::optional<std::string> ComparableFullPath(std::string_view path) {
   auto normal = NormalizeFullPath(path);
   if (!normal || !HasDevicePrefix(std::string_view(*normal))) return normal;
   if (DeviceBodyStart(std::string_view(*normal)) == 4) return normal->substr(4);
-  return "\\" + normal->substr(7);
+  // Built in place: GCC 12 at -O3 takes "\\" + substr(7) for an overlapping copy.
+  std::string share = "\\";
+  share += std::string_view(*normal).substr(7);
+  return share;
 }
 
-}  // namespace
-
 bool SameFullPath(std::string_view a, std::string_view b) {
-  const auto left = ComparableForm(a);
-  const auto right = ComparableForm(b);
+  const auto left = ComparableFullPath(a);
+  const auto right = ComparableFullPath(b);
   return left && right && EqualsIgnoreAsciiCase(*left, *right);
 }
 

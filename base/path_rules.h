@@ -46,14 +46,18 @@ bool IsFullPath(std::string_view path);
 // A path in a device form: "\\?\" or "\\.\" (either separator) first.
 bool IsDevicePath(std::string_view path);
 
+// A name of a full path (neither "." nor "..") as Windows keeps it: the last
+// name, with no separator after it, loses its trailing dots and spaces; an
+// earlier one loses a single trailing dot ("a." but not "a..").
+std::string_view WindowsName(std::string_view name, bool last);
+
 // path as Windows itself reads a full path (GetFullPathNameW): "/" becomes
 // "\", repeated separators collapse, "." and ".." are resolved (never above
-// the root; the last name's trailing blanks go first, so ".. " climbs), a
-// name ending in a single dot loses it, and the last name loses its trailing
-// dots and spaces unless a separator follows it. A trailing separator stays.
-// A device form keeps its prefix and is read the same way: that is what the
-// safety rules need, though Windows takes a "\\?\" path literally. nullopt
-// when path is not a full path.
+// the root; the last name's trailing blanks go first, so ".. " climbs),
+// each name is kept as WindowsName keeps it (one that comes to nothing is
+// dropped). A trailing separator stays. A device form keeps its prefix and
+// is read the same way: that is what the safety rules need, though Windows
+// takes a "\\?\" path literally. nullopt when path is not a full path.
 std::optional<std::string> NormalizeFullPath(std::string_view path);
 std::optional<std::u16string> NormalizeFullPath(std::u16string_view path);
 
@@ -68,10 +72,15 @@ bool IsConfigurationFile(std::string_view path);
 // \\.\C:\).
 bool IsRootFolder(std::string_view path);
 
-// Whether a and b name the same item as Windows compares full paths: each in
-// its normal form above, with the device prefix set aside ("\\?\C:\x" is
-// "C:\x", "\\?\UNC\s\h" is "\\s\h"), ASCII letters in any case. False
-// when either is not a full path.
+// path in its normal form above with the device prefix set aside
+// ("\\?\C:\x" is "C:\x", "\\?\UNC\s\h" is "\\s\h"): two paths that
+// name the same item give texts equal but for ASCII case. nullopt when path
+// is not a full path.
+std::optional<std::string> ComparableFullPath(std::string_view path);
+
+// Whether a and b name the same item as Windows compares full paths: their
+// ComparableFullPath forms, ASCII letters in any case. False when either is
+// not a full path.
 bool SameFullPath(std::string_view a, std::string_view b);
 
 }  // namespace VnUtils

@@ -9,11 +9,16 @@
 namespace VnCheck {
 
 // Runs vorn-list-check with args (UTF-8, the program's name left out):
-//   [--install-dir DIR] [--against TREE] [--json] FILE   checks a list
-//   --plan DIR [--json]                                  the dry run (Windows only)
-// Findings, plans and help go to out; complaints about the arguments or the
-// files to err. Returns the exit code: for a check 0, 1 with warnings, 2 with
-// errors; 2 for bad arguments or a file or tree that cannot be read.
+//   [--install-dir DIR] [--against TREE] [--format text|json|sarif|github]
+//   [--ignore CODE[,CODE]]... [--fail-on error|warning|note] FILE
+//                                            checks a list (--json: --format json)
+//   --plan DIR [--json]                      the dry run (Windows only)
+//   --rules [--format text|json], --version, --help
+// Findings, plans, rules, the version and help go to out; complaints about
+// the arguments or the files to err. Returns the exit code: for a check 2
+// with errors, 1 with findings of the --fail-on level (warning by default)
+// or above, else 0; 2 for bad arguments (an unknown code among them) or a
+// file or tree that cannot be read.
 int RunListCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace VnCheck

@@ -1,5 +1,7 @@
 #include "checker/path_key.h"
 
+#include <algorithm>
+
 #include "base/path_rules.h"
 #include "base/text.h"
 
@@ -7,77 +9,26 @@ namespace VnCheck {
 
 namespace {
 
-using VnUtils::AsciiUpper;
-using VnUtils::IsPathSeparator;
-
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-void AppendUpper(std::string& out, std::string_view text) {
-  for (char c : text) out.push_back(AsciiUpper(c));
-}
-
-std::size_t SkipSeparators(std::string_view path, std::size_t i) {
-  while (i < path.size() && IsPathSeparator(path[i])) ++i;
-  return i;
-}
-
-std::size_t NameEnd(std::string_view path, std::size_t i) {
-  while (i < path.size() && !IsPathSeparator(path[i])) ++i;
-  return i;
+void Upper(std::string& text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return VnUtils::AsciiUpper(c); });
 }
 
 }  // namespace
 
-std::size_t AppendComparablePath(std::string_view path, std::string& out) {
-  const std::size_t base = out.size();
-  std::size_t i = 0;
-  if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
-    out.push_back(AsciiUpper(path[0]));
-    out.push_back(':');
-    i = 2;
-    if (i < path.size() && IsPathSeparator(path[i])) out.push_back('\\');
-  } else if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
-    // \\server\share: both names belong to the root.
-    out += "\\\\";
-    i = SkipSeparators(path, 2);
-    std::size_t end = NameEnd(path, i);
-    AppendUpper(out, path.substr(i, end - i));
-    i = SkipSeparators(path, end);
-    end = NameEnd(path, i);
-    if (end > i) {
-      out.push_back('\\');
-      AppendUpper(out, path.substr(i, end - i));
-    }
-    i = end;
-  } else if (!path.empty() && IsPathSeparator(path[0])) {
-    out.push_back('\\');
+PathKey MakePathKey(std::string_view path) {
+  PathKey key;
+  if (auto normal = VnUtils::ComparableFullPath(path)) {
+    key.text = std::move(*normal);
+    key.root = VnUtils::RootLength(key.text);
+    // "\\server\share\" has its root before the last separator; "C:\" keeps it.
+    while (key.text.size() > key.root && key.text.back() == '\\') key.text.pop_back();
+  } else {
+    key.text = path;
+    std::replace(key.text.begin(), key.text.end(), '/', '\\');
   }
-  const std::size_t root = out.size();
-
-  for (i = SkipSeparators(path, i); i < path.size(); i = SkipSeparators(path, i)) {
-    const std::size_t end = NameEnd(path, i);
-    std::string_view name = path.substr(i, end - i);
-    i = end;
-    if (name == ".") continue;
-    if (name == "..") {
-      const std::size_t cut = out.rfind('\\');
-      const std::size_t last = cut == std::string::npos || cut < root ? root : cut + 1;
-      const bool climbing = std::string_view(out).substr(last) == "..";
-      if (out.size() > root && !climbing) {
-        out.resize(last > root ? last - 1 : root);
-      } else if (root == base) {
-        // A relative path climbing above its start keeps the climb.
-        if (out.size() > base) out.push_back('\\');
-        out += "..";
-      }
-      continue;
-    }
-    const std::size_t kept = name.find_last_not_of(". ");
-    if (kept != std::string_view::npos) name = name.substr(0, kept + 1);
-    if (out.size() > base && out.back() != '\\' && out.back() != ':') out.push_back('\\');
-    AppendUpper(out, name);
-  }
-  return root - base;
+  Upper(key.text);
+  return key;
 }
 
 bool IsBelow(std::string_view inner, std::string_view folder) {
@@ -86,18 +37,13 @@ bool IsBelow(std::string_view inner, std::string_view folder) {
 }
 
 bool IsReservedName(std::string_view name) {
-  std::string_view base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  std::string upper;
-  AppendUpper(upper, base);
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  std::string upper(stem);
+  Upper(upper);
   if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
   return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
          upper[3] >= '1' && upper[3] <= '9';
-}
-
-bool IsTrimmedName(std::string_view name) {
-  if (name == "." || name == "..") return false;
-  return !name.empty() && (name.back() == '.' || name.back() == ' ');
 }
 
 }  // namespace VnCheck

@@ -7,31 +7,33 @@
 
 namespace VnCheck {
 
-// Appends to out the path Windows would act on, in a form where equal texts
-// mean one item: "/" as "\", ASCII letters upper-cased, repeated separators
-// collapsed, "." dropped, ".." taking the name before it back (never above
-// the root), and trailing dots and spaces trimmed from each name, as Win32
-// path parsing does; no trailing separator. The root stays first: "C:\",
-// "C:" (a drive's current folder), "\\SERVER\SHARE" or "\". Returns the
-// length of that root in out (counted from where out was), so a result no
-// longer than it names a root.
-std::size_t AppendComparablePath(std::string_view path, std::string& out);
+struct PathKey {
+  std::string text;
+  std::size_t root = 0;  // the length of the root in text; text no longer than it names a root
+};
 
-inline std::string ComparablePath(std::string_view path) {
-  std::string out;
-  AppendComparablePath(path, out);
-  return out;
+// path in a form where equal texts mean one item: a full path as Windows
+// compares it (VnUtils::ComparableFullPath), ASCII letters upper-cased,
+// without a separator after its last name. A path that is not full ("C:x",
+// relative to a drive's current folder) cannot be resolved: its text, "/"
+// as "\" and upper-cased, with no root.
+PathKey MakePathKey(std::string_view path);
+
+// The same key's text, and appended to out (the dry run's forms).
+inline std::string ComparablePath(std::string_view path) { return MakePathKey(path).text; }
+
+// Returns the length of the key's root.
+inline std::size_t AppendComparablePath(std::string_view path, std::string& out) {
+  PathKey key = MakePathKey(path);
+  out += key.text;
+  return key.root;
 }
 
-// True when inner lies below folder, both comparable paths.
+// True when inner lies below folder, both path keys.
 bool IsBelow(std::string_view inner, std::string_view folder);
 
 // The names Windows reserves for devices, in any case and with any
 // extension: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9.
 bool IsReservedName(std::string_view name);
-
-// A name Windows changes before using it: one ending in a dot or a space
-// ("." and ".." are names of their own).
-bool IsTrimmedName(std::string_view name);
 
 }  // namespace VnCheck

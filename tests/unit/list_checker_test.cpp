@@ -1,6 +1,6 @@
 // vorn-list-check's findings: one case per kind of mistake, the lookalikes
 // that are none, the order of findings, the comparison with an installed
-// tree, and the two report formats.
+// tree, accepted codes and the level that fails, and path keys.
 #include "checker/list_checker.h"
 #include "base/path_rules.h"
 
@@ -8,17 +8,17 @@
 
 #include "tests/sandbox/sandbox.h"
 
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "checker/path_key.h"
-#include "checker/report.h"
-#include "tests/json_reader.h"
+#include "tests/unit/every_kind_list.h"
 
 namespace VnCheck {
 namespace {
+
+using namespace std::string_literals;
 
 using Seen = std::vector<std::pair<std::size_t, std::string>>;
 
@@ -26,7 +26,7 @@ struct Collect : FindingSink {
   void Add(const Finding& finding) override { all.push_back(finding); }
   [[nodiscard]] Seen Codes() const {
     Seen out;
-    for (const Finding& f : all) out.emplace_back(f.line, std::string(f.code));
+    for (const Finding& f : all) out.emplace_back(f.line, std::string(f.GetRule().id));
     return out;
   }
   std::vector<Finding> all;
@@ -147,14 +147,16 @@ TEST(ListCheckerTest, EachKindOfMistake) {
                     {9, "duplicate"},
                     {10, "duplicate"}},
        .installDir = "C:\\Vorn"},
+      // As Windows reads a full path: the last name loses its dots and
+      // blanks, an earlier one a single dot.
       {.label = "names Windows trims or reserves",
-       .list = "doc\\readme.txt.\r\nlib \\x.dll\r\nshare\\con.txt\r\nCOM1\r\nlpt9.log\r\n"
-               "console.txt\r\nCOM10\r\n",
+       .list = "doc\\readme.txt.\r\nlib \\x.dll\r\nlib.\\y.dll\r\nlib..\\z.dll\r\n"
+               "share\\con.txt\r\nCOM1\r\nlpt9.log\r\nconsole.txt\r\nCOM10\r\n",
        .findings = {{1, "trimmed-name"},
-                    {2, "trimmed-name"},
-                    {3, "reserved-name"},
-                    {4, "reserved-name"},
-                    {5, "reserved-name"}}},
+                    {3, "trimmed-name"},
+                    {5, "reserved-name"},
+                    {6, "reserved-name"},
+                    {7, "reserved-name"}}},
       {.label = "keys too high",
        .list = "HKCU:Software\r\nHKCU:Vorn\\\r\n",
        .findings = {{1, "shallow-key"}, {2, "shallow-key"}}},
@@ -178,6 +180,75 @@ TEST(ListCheckerTest, EachKindOfMistake) {
   }
 }
 
+// Lines the uninstaller takes otherwise than they read: NULs that end a
+// line, the whole Path, the list itself, names longer than Windows takes,
+// and lines rooted where a share or device installation folder is.
+TEST(ListCheckerTest, WhatTheUninstallerTakesOtherwise) {
+  struct Case {
+    const char* label;
+    std::string list;  // the programs' lines are added after it
+    Seen findings;
+    std::string installDir = std::string(kDefaultInstallDir);
+  };
+  const std::string kTooLong(32768, 'a');
+  std::string smiles;  // two UTF-16 units each
+  for (int i = 0; i < 16382; ++i) smiles += "\xF0\x9F\x98\x80";
+  const Case kCases[] = {
+      {.label = "NULs that end a line, and NULs that do not",
+       .list = "bin\\x.dll\0\r\nHKCU:Software\\Vorn\\A\0\0\r\n\0\0\r\na\0b\0\r\nbin\\x.dll\r\n"s,
+       .findings =
+           {{1, "trailing-nul"}, {2, "trailing-nul"}, {3, "nul"}, {4, "nul"}, {5, "duplicate"}}},
+      {.label = "the whole Path, in any case, and lookalikes",
+       .list = "ENV:Path\r\nUSERENV:PATH\r\n__user/USERENV:path\r\nUSERENV:Path \r\n"
+               "USERENV:PathExt\r\nUSERPATH:Path\r\n",
+       .findings =
+           {{1, "path-variable"}, {2, "path-variable"}, {3, "path-variable"}, {3, "user-entry"}}},
+      {.label = "the list itself",
+       .list = "install.lst\r\nINSTALL.LST\r\nbin\\..\\install.lst\r\n"
+               "C:/Program Files/Vorn Development Tools/Install.lst\r\ninstall.lst.\r\n"
+               "install.lst\\\r\nbin\\install.lst\r\n",
+       .findings = {{1, "install-list"},
+                    {2, "install-list"},
+                    {3, "install-list"},
+                    {4, "install-list"},
+                    {5, "install-list"}}},
+      {.label = "longer than Windows takes: the line, or what it resolves to",
+       .list = kTooLong + "\xFF\t\r\n" + std::string(32767, 'b') + "\r\nC:\\" +
+               std::string(32764, 'c') + "\r\nC:\\" + smiles + "\r\nC:\\" + smiles +
+               "\xF0\x9F\x98\x80\r\n",
+       .findings = {{1, "too-long"},
+                    {2, "too-long"},
+                    {3, "outside-installation-folder"},
+                    {4, "outside-installation-folder"},
+                    {5, "too-long"}}},
+      {.label = "an installation folder on a share",
+       .list = "\\Vorn\\bin\\x.dll\r\n\\Other\\y.dll\r\n\\\r\n..\\\r\n",
+       .findings = {{2, "outside-installation-folder"}, {3, "root"}, {4, "root"}},
+       .installDir = "\\\\server\\share\\Vorn"},
+      {.label = "an installation folder in its device form",
+       .list = "bin\\x.dll\r\nC:\\Vorn\\bin\\X.dll\r\n..\\\r\n",
+       .findings = {{2, "duplicate"}, {3, "root"}},
+       .installDir = "\\\\?\\C:\\Vorn"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Check(c.list + kPrograms, CheckOptions{.installDir = c.installDir}), c.findings);
+  }
+
+  // What a line ending in NULs names, told in full.
+  Collect sink;
+  CheckList("bin\\x.dll\0\0\r\nHKCU:Software\\Vorn\\A\0\r\n"s + kPrograms, CheckOptions{}, sink);
+  ASSERT_EQ(sink.all.size(), 2u);
+  EXPECT_TRUE(sink.all[0].message.ends_with(
+      "NUL characters, which the uninstaller drops: the line names \"C:\\Program Files\\Vorn "
+      "Development Tools\\bin\\x.dll\""))
+      << sink.all[0].message;
+  EXPECT_TRUE(sink.all[1].message.ends_with(
+      "a NUL character, which the uninstaller drops: the line names the key "
+      "\"HKEY_CURRENT_USER\\Software\\Vorn\\A\""))
+      << sink.all[1].message;
+}
+
 TEST(ListCheckerTest, EncodingsOfTheWholeList) {
   struct Case {
     const char* label;
@@ -189,16 +260,28 @@ TEST(ListCheckerTest, EncodingsOfTheWholeList) {
        .bytes = vorn_test::Utf16LeList(u"bin\\\r\nbin\\VornUninstall.exe\r\n"
                                        u"bin\\VornInstallElevated.exe"),
        .findings = {}},
-      {.label = "UTF-16 with a lone surrogate",
+      // Windows takes such a name, and the uninstaller hands it over as it is.
+      {.label = "UTF-16 with lone surrogates",
        .bytes = vorn_test::Utf16LeList(
            u"bin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\nx\xD800"
-           u".dll\r\n"),
-       .findings = {{3, "invalid-utf16"}}},
+           u".dll\r\ny\xDC00\r\nz\xDBFF\xDBFF\r\n\xD83D\xDE00.txt\r\n"),
+       .findings = {{3, "unpaired-surrogate"},
+                    {4, "unpaired-surrogate"},
+                    {5, "unpaired-surrogate"}}},
       {.label = "UTF-16 of odd length",
        .bytes =
            vorn_test::Utf16LeList(u"bin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\nx") +
            "y",
        .findings = {{3, "odd-utf16-length"}}},
+      {.label = "UTF-16 of odd length, a lone surrogate on its last line",
+       .bytes = vorn_test::Utf16LeList(
+                    u"bin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\nx\xD800") +
+                "y",
+       .findings = {{3, "odd-utf16-length"}, {3, "unpaired-surrogate"}}},
+      // In UTF-8 a surrogate's three bytes are no character at all.
+      {.label = "UTF-8 holding a surrogate's bytes",
+       .bytes = kPrograms + "x\xED\xA0\x80.dll\r\n",
+       .findings = {{3, "invalid-utf8"}}},
       {.label = "UTF-8 mark", .bytes = "\xEF\xBB\xBF" + kPrograms, .findings = {}},
       {.label = "nothing listed at all",
        .bytes = "",
@@ -208,39 +291,12 @@ TEST(ListCheckerTest, EncodingsOfTheWholeList) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(Check(c.bytes), c.findings);
   }
+  // A lone surrogate is never an error: the name goes to Windows as written.
+  Collect sink;
+  const Summary summary = CheckList(kCases[1].bytes, CheckOptions{}, sink);
+  EXPECT_EQ(summary.errors, 0u);
+  EXPECT_EQ(summary.ExitCode(), 0);
 }
-
-// One mistake of every kind, as the README shows it.
-const std::string kMistakes = std::string(
-                                  "bin\\vorn.exe\r\n"
-                                  "bin\\\r\n"
-                                  "lib\\core") +
-                              '\0' +
-                              ".dll\r\n"
-                              "lib\\tab\there.dll\r\n"
-                              "lib\\caf\xE9.dll\r\n"
-                              "hkcu:Software\\Vorn\r\n"
-                              "HKEY_CURRENT_USER\\Software\\Vorn\r\n"
-                              "HKCU\\Software\\Vorn\r\n"
-                              "USERPATH:C:\\Vorn\\bin;C:\\Vorn\\lib\r\n"
-                              "PATH:\r\n"
-                              "USERENV:\r\n"
-                              "HKCU:\r\n"
-                              "C:\\\r\n"
-                              ".\\\r\n"
-                              "C:\\Shared\\vorn.dll\r\n"
-                              "..\\Vorn Shared\\x.dll\r\n"
-                              "\\Shared\\y.dll\r\n"
-                              "HKCU:Software\\Vorn\\Tools\\Sub\r\n"
-                              "HKCU:Software\\Vorn\\Tools\r\n"
-                              "BIN\\Vorn.exe\r\n"
-                              "doc\\readme.txt.\r\n"
-                              "share\\con.txt\r\n"
-                              "HKCU:Software\r\n"
-                              "HKLM:Software\\Vorn\r\n"
-                              "__user/USERENV:VORN_HOME\r\n"
-                              "ENV:VORN_HOME=C:\\Vorn\r\n"
-                              "C:/Shared/folder/\r\n";
 
 TEST(ListCheckerTest, AListWithOneMistakeOfEachKind) {
   const Seen expected = {{2, "folder-after-contents"},
@@ -288,12 +344,14 @@ TEST(ListCheckerTest, AListWithOneMistakeOfEachKind) {
 }
 
 TEST(ListCheckerTest, AgainstAnInstalledTree) {
+  // A Linux tree may hold a name that is not UTF-8.
   const std::vector<TreeEntry> tree = {
       {"bin", true},
       {"BIN/VornUninstall.EXE", false},
       {"bin/VornInstallElevated.exe", false},
       {"bin/vorn.exe", false},
       {"bin/forgotten.dll", false},
+      {"bin/caf\xFF.dll", false},
       {"settings.toml", false},
       {"install.lst", false},
       {"share", true},
@@ -309,91 +367,140 @@ TEST(ListCheckerTest, AgainstAnInstalledTree) {
                                 {5, "missing-from-tree"},
                                 {6, "outside-installation-folder"},
                                 {0, "not-listed"},
+                                {0, "not-listed"},
                                 {0, "configuration-not-listed"}}));
-  ASSERT_EQ(sink.all.size(), 5u);
-  EXPECT_NE(sink.all[3].message.find("bin\\forgotten.dll"), std::string::npos);
+  ASSERT_EQ(sink.all.size(), 6u);
+  EXPECT_TRUE(sink.all[3].message.starts_with("bin\\caf\\xFF.dll is in the tree"))
+      << sink.all[3].message;
+  EXPECT_EQ(sink.all[3].treeFile, "bin/caf\xFF.dll");
+  EXPECT_TRUE(sink.all[4].message.starts_with("bin\\forgotten.dll is in the tree"));
+  EXPECT_EQ(sink.all[5].treeFile, "settings.toml");
+  EXPECT_EQ(sink.all[0].treeFile, "");
 }
 
-TEST(ListCheckerTest, Reports) {
-  const std::string list = "HKCU\\Software\\Vorn\r\nC:\\x.dll\r\n";
-  {
-    std::ostringstream out;
-    TextReport report(out, "install.lst");
-    const Summary summary = CheckList(list + kPrograms, CheckOptions{}, report);
-    report.End(summary);
-    const std::string text = out.str();
-    EXPECT_TRUE(text.starts_with("install.lst:1: error: begins with \"HKCU\" without its colon"))
-        << text;
-    EXPECT_NE(text.find("[not-a-prefix]\ninstall.lst:2: warning: "), std::string::npos) << text;
-    EXPECT_TRUE(text.ends_with("install.lst: 1 error, 1 warning, 0 notes in 4 lines\n")) << text;
+// Accepted codes are neither reported nor counted; the failing level
+// decides between 1 and 0, errors always give 2.
+TEST(ListCheckerTest, AcceptedCodesAndTheLevelThatFails) {
+  const std::string warningAndNote = "C:\\ProgramData\\Vorn\\\r\nHKLM:Software\\Vorn\\Tools\r\n";
+  const std::string error = "hkcu:Software\\Vorn\r\n";
+  RuleSet outside;
+  outside.set(static_cast<std::size_t>(Code::OutsideInstallationFolder));
+  RuleSet everyError;
+  for (const Rule& rule : kRules) {
+    if (rule.severity == Severity::Error) everyError.set(static_cast<std::size_t>(rule.code));
   }
-  {
-    std::ostringstream out;
-    JsonReport report(out, "dir\\install.lst", kDefaultInstallDir, std::nullopt);
-    const Summary summary = CheckList("x\"\x01y\r\n", CheckOptions{}, report);
-    report.End(summary);
-    const auto json = vorn_test::ParseJson(out.str());
-    ASSERT_TRUE(json.has_value()) << out.str();
-    EXPECT_EQ(json->String("file"), "dir\\install.lst");
-    EXPECT_EQ(json->String("installDir"), kDefaultInstallDir);
-    EXPECT_TRUE(json->IsNull("against"));
-    const vorn_test::Json* findings = json->Get("findings");
-    ASSERT_NE(findings, nullptr);
-    ASSERT_EQ(findings->items.size(), 3u);
-    const vorn_test::Json& first = findings->items[0];
-    EXPECT_EQ(first.Get("line")->number, 1);
-    EXPECT_EQ(first.String("severity"), "error");
-    EXPECT_EQ(first.String("code"), "control-character");
-    EXPECT_TRUE(findings->items[2].IsNull("line"));
-    const vorn_test::Json* totals = json->Get("summary");
-    ASSERT_NE(totals, nullptr);
-    EXPECT_EQ(totals->Get("errors")->number, 1);
-    EXPECT_EQ(totals->Get("warnings")->number, 2);
-    EXPECT_EQ(totals->Get("exitCode")->number, 2);
+  struct Case {
+    const char* label;
+    std::string list;  // the programs' lines are added after it
+    RuleSet ignored;
+    Severity failOn;
+    std::size_t errors, warnings, notes;
+    int exitCode;
+  };
+  const Case kCases[] = {
+      {.label = "a warning fails by default",
+       .list = warningAndNote,
+       .failOn = Severity::Warning,
+       .errors = 0,
+       .warnings = 1,
+       .notes = 1,
+       .exitCode = 1},
+      {.label = "the warning accepted",
+       .list = warningAndNote,
+       .ignored = outside,
+       .failOn = Severity::Warning,
+       .errors = 0,
+       .warnings = 0,
+       .notes = 1,
+       .exitCode = 0},
+      {.label = "failing on notes",
+       .list = warningAndNote,
+       .ignored = outside,
+       .failOn = Severity::Note,
+       .errors = 0,
+       .warnings = 0,
+       .notes = 1,
+       .exitCode = 1},
+      {.label = "failing on errors only",
+       .list = warningAndNote,
+       .failOn = Severity::Error,
+       .errors = 0,
+       .warnings = 1,
+       .notes = 1,
+       .exitCode = 0},
+      {.label = "errors fail whatever the level",
+       .list = error,
+       .failOn = Severity::Error,
+       .errors = 1,
+       .warnings = 0,
+       .notes = 0,
+       .exitCode = 2},
+      {.label = "every error accepted",
+       .list = error + warningAndNote,
+       .ignored = everyError,
+       .failOn = Severity::Warning,
+       .errors = 0,
+       .warnings = 1,
+       .notes = 1,
+       .exitCode = 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Collect sink;
+    const Summary summary =
+        CheckList(c.list + kPrograms, CheckOptions{.ignored = c.ignored, .failOn = c.failOn}, sink);
+    EXPECT_EQ(summary.errors, c.errors);
+    EXPECT_EQ(summary.warnings, c.warnings);
+    EXPECT_EQ(summary.notes, c.notes);
+    EXPECT_EQ(sink.all.size(), summary.Findings());
+    for (const Finding& finding : sink.all) {
+      EXPECT_FALSE(c.ignored.test(static_cast<std::size_t>(finding.code))) << finding.message;
+    }
+    EXPECT_EQ(summary.ExitCode(), c.exitCode);
   }
 }
 
 TEST(ListCheckerTest, ShownEscapesWhatIsNotText) {
   EXPECT_EQ(Shown("bin\\\xC3\x84.exe"), "bin\\\xC3\x84.exe");
   EXPECT_EQ(Shown(std::string("a\0b\tc\xE9", 6)), "a\\x00b\\x09c\\xE9");
+  // A lone surrogate as the reader keeps it.
+  EXPECT_EQ(Shown("x\xED\xA0\x80"), "x\\xED\\xA0\\x80");
 }
 
+// Paths as Windows reads them (the floor's normal form), upper-cased.
 TEST(PathKeyTest, ComparablePaths) {
   struct Case {
     const char* path;
-    const char* comparable;
+    const char* key;
     std::size_t root;
   };
   const Case kCases[] = {
       {"C:\\Program Files\\Vorn\\bin\\", "C:\\PROGRAM FILES\\VORN\\BIN", 3},
       {"c:/program files//vorn/./bin/../lib", "C:\\PROGRAM FILES\\VORN\\LIB", 3},
       {"C:\\..\\..\\x", "C:\\X", 3},
-      {"C:\\dir.\\name . \\x", "C:\\DIR\\NAME\\X", 3},
-      {"C:", "C:", 2},
-      {"C:x\\..\\..", "C:", 2},
+      // An earlier name loses one dot, never its blanks; the last loses both.
+      {"C:\\dir.\\name . \\x. .", "C:\\DIR\\NAME . \\X", 3},
+      {"C:\\dir..\\x", "C:\\DIR..\\X", 3},
+      {"C:\\", "C:\\", 3},
       {"\\\\server\\share\\", "\\\\SERVER\\SHARE", 14},
       {"\\\\server\\share\\a\\..\\..\\b", "\\\\SERVER\\SHARE\\B", 14},
-      {"\\x\\y", "\\X\\Y", 1},
-      {"a\\..\\..\\b", "..\\B", 0},
-      {"..\\..\\b", "..\\..\\B", 0},
+      // Device forms compare as what they name.
+      {"\\\\?\\C:\\Vorn\\x", "C:\\VORN\\X", 3},
+      {"\\\\?\\UNC\\server\\share\\x", "\\\\SERVER\\SHARE\\X", 14},
+      // Not full: the current folder of a drive is unknown here.
+      {"C:x\\..\\y", "C:X\\..\\Y", 0},
+      {"C:", "C:", 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.path);
-    std::string out;
-    EXPECT_EQ(AppendComparablePath(c.path, out), c.root);
-    EXPECT_EQ(out, c.comparable);
+    const PathKey key = MakePathKey(c.path);
+    EXPECT_EQ(key.text, c.key);
+    EXPECT_EQ(key.root, c.root);
   }
   EXPECT_TRUE(IsBelow("C:\\A\\B", "C:\\A"));
   EXPECT_FALSE(IsBelow("C:\\AB", "C:\\A"));
   EXPECT_TRUE(IsBelow("C:\\A", "C:\\"));
-  EXPECT_TRUE(VnUtils::IsFullPath("C:\\Vorn"));
-  EXPECT_TRUE(VnUtils::IsFullPath("\\\\server\\share"));
-  EXPECT_FALSE(VnUtils::IsFullPath("C:Vorn"));
-  EXPECT_FALSE(VnUtils::IsFullPath("\\Vorn"));
-  EXPECT_FALSE(VnUtils::IsFullPath("\\\\server"));
-  EXPECT_TRUE(VnUtils::IsRootFolder("C:\\"));
-  EXPECT_TRUE(VnUtils::IsRootFolder("\\\\server\\share\\"));
-  EXPECT_FALSE(VnUtils::IsRootFolder("C:\\Vorn"));
+  EXPECT_FALSE(IsBelow("C:\\A", "C:\\A"));
 }
 
 }  // namespace

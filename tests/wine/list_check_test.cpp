@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/json_reader.h"
+#include "tests/list_check_formats.h"
 #include "tests/wine/wine_support.h"
 
 namespace vorn_test {
@@ -289,6 +290,48 @@ TEST_F(ListCheckWineTest, ChecksAListAsTheUninstallerReadsIt) {
   ran = RunListCheck(L"\"" + root_ + L"\\missing.lst\"", root_);
   EXPECT_EQ(ran.exitCode, 2u);
   EXPECT_NE(ran.out.find("cannot open"), std::string::npos) << ran.out;
+}
+
+// The formats CI reads, from the built program: the same exit codes, valid
+// documents, a name Windows allows but UTF-8 cannot say (a lone surrogate)
+// shown escaped, and accepted codes.
+TEST_F(ListCheckWineTest, FormatsForABuildStep) {
+  MakeDirs(root_ + L"\\stage\\bin");
+  ASSERT_TRUE(WriteFileText(root_ + L"\\install.lst",
+                            "bin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\n"
+                            "C:\\ProgramData\\Vorn\\\r\n"));
+  for (const wchar_t* name : {L"bin\\VornUninstall.exe", L"bin\\VornInstallElevated.exe"}) {
+    ASSERT_TRUE(WriteFileText(root_ + L"\\stage\\" + name, "installed"));
+  }
+  const std::wstring odd = root_ + L"\\stage\\caf" + std::wstring(1, wchar_t(0xD800)) + L".dll";
+  const bool oddMade = WriteFileText(odd, "installed");
+  const std::wstring check = L"--against \"" + root_ + L"\\stage\" \"" + root_ + L"\\install.lst\"";
+  const std::size_t findings = oddMade ? 2 : 1;
+  std::cout << "a file name with a lone surrogate: " << (oddMade ? "made" : "refused") << "\n";
+
+  Ran ran = RunListCheck(L"--format sarif " + check, root_);
+  EXPECT_EQ(ran.exitCode, 1u) << ran.out;
+  EXPECT_EQ(SarifFindings(ran.out), findings) << ran.out;
+  ran = RunListCheck(L"--format json " + check, root_);
+  EXPECT_EQ(ran.exitCode, 1u) << ran.out;
+  EXPECT_EQ(JsonFindings(ran.out), findings) << ran.out;
+  if (oddMade) {
+    EXPECT_NE(ran.out.find("caf\\\\xED\\\\xA0\\\\x80.dll"), std::string::npos) << ran.out;
+  }
+  ran = RunListCheck(L"--format github " + check, root_);
+  EXPECT_EQ(ran.exitCode, 1u) << ran.out;
+  EXPECT_NE(ran.out.find(",line=3,title=outside-installation-folder::is absolute"),
+            std::string::npos)
+      << ran.out;
+
+  ran = RunListCheck(L"--ignore outside-installation-folder --ignore=not-listed " + check, root_);
+  EXPECT_EQ(ran.exitCode, 0u) << ran.out;
+  ran = RunListCheck(L"--ignore outside-installation-folder,no-such-code " + check, root_);
+  EXPECT_EQ(ran.exitCode, 2u) << ran.out;
+  EXPECT_NE(ran.out.find("no rule has the code \"no-such-code\""), std::string::npos) << ran.out;
+  ran = RunListCheck(L"--version", root_);
+  EXPECT_EQ(ran.exitCode, 0u);
+  EXPECT_TRUE(ran.out.starts_with("vorn-list-check ")) << ran.out;
 }
 
 TEST_F(ListCheckWineTest, PlanChangesNothing) {

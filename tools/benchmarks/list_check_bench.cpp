@@ -1,7 +1,10 @@
 // How fast vorn-list-check checks a list, beside the uninstaller's own
 // reading of the same list (InstalledFiles::Load through the in-memory
 // Windows): time per line at 100,000 and 1,000,000 lines, and the checker's
-// peak heap per line. Prints figures only.
+// peak heap per line. Then two lists of 40 MB, one of a single line
+// ("a\a\a\...", longer than any name Windows takes) and one of a million
+// lines: the check's time and peak heap beside the file's size. Prints
+// figures only.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -54,6 +57,24 @@ struct Count : VnCheck::FindingSink {
   void Add(const VnCheck::Finding&) override { ++findings; }
   std::size_t findings = 0;
 };
+
+// 40 MB as one line of "a\" pairs, or as a million distinct 38-byte lines.
+std::string FortyMegabytes(bool oneLine) {
+  constexpr std::size_t kSize = 40'000'000;
+  std::string bytes;
+  bytes.reserve(kSize);
+  if (oneLine) {
+    while (bytes.size() + 2 < kSize) bytes += "a\\";
+    bytes += 'a';
+    return bytes;
+  }
+  char line[64];
+  for (int i = 0; i < 1'000'000; ++i) {
+    std::snprintf(line, sizeof line, "lib\\pack%04d\\module%07d-abcdefg.dll\r\n", i / 1000, i);
+    bytes += line;
+  }
+  return bytes;
+}
 
 template <typename Work>
 double BestOf(int runs, Work work) {
@@ -113,6 +134,29 @@ int main() {
     std::printf(
         "  check's peak heap: %.1f bytes per line (%.1f MB; the text is %.1f bytes a line)\n",
         static_cast<double>(heap) / lines, heap / 1e6, static_cast<double>(bytes.size()) / lines);
+  }
+
+  for (const bool oneLine : {true, false}) {
+    const std::string bytes = FortyMegabytes(oneLine);
+    std::size_t heap = 0;
+    VnCheck::Summary summary;
+    const double check = BestOf(kRuns, [&] {
+      const std::size_t before = liveBytes;
+      peakBytes = liveBytes;
+      Count sink;
+      VnCheck::ListChecker checker(VnCheck::CheckOptions{}, sink);
+      for (std::size_t at = 0; at < bytes.size(); at += 1 << 16) {
+        checker.Feed(std::string_view(bytes).substr(at, 1 << 16));
+      }
+      summary = checker.Finish();
+      heap = peakBytes - before;
+    });
+    std::printf("%.1f MB in %zu line%s: %zu findings\n", bytes.size() / 1e6, summary.lines,
+                summary.lines == 1 ? "" : "s", summary.Findings());
+    std::printf(
+        "  vorn-list-check: %.1f ms (%.1f ns per byte), peak heap %.1f MB (%.2f times the file)\n",
+        check / 1e6, check / static_cast<double>(bytes.size()), heap / 1e6,
+        static_cast<double>(heap) / static_cast<double>(bytes.size()));
   }
   return 0;
 }
