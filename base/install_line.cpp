@@ -70,7 +70,11 @@ std::string ResolveInstallPath(std::string_view installDir, std::string_view pat
   const auto asWindowsReads = [&](std::string resolved) {
     if (!IsDevicePath(installDir)) return resolved;
     auto normal = NormalizeFullPath(resolved);
-    return normal ? *std::move(normal) : resolved;
+    if (!normal) return resolved;
+    // An absolute line ending in "/" names a file, whatever the folder's
+    // spelling: the "/" stays, as Windows would be given it.
+    if (resolved.back() == '/' && normal->back() == '\\') normal->back() = '/';
+    return *std::move(normal);
   };
   const std::size_t rootLength = RootLength(installDir);
   if (!pathLine.empty() && IsPathSeparator(pathLine[0])) {

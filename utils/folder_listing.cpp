@@ -1,14 +1,17 @@
 #include "utils/folder_listing.h"
 
+#include "base/path_rules.h"
 #include "base/text.h"
 #include "base/windows_path.h"
 
 namespace VnUtils {
 
 FolderListing::FolderListing(std::string_view folder, Kind kind) : folder_(folder), kind_(kind) {
-  // A long folder's pattern becomes "\\?\...\*": the extended form takes
-  // no "/".
-  const std::u16string pattern = ToWindowsPath(folder_ + "/*");
+  // "\" whatever the folder's spelling: a folder given in its extended
+  // form ("\\?\C:\App") reaches Windows as it is, and that form takes no
+  // "/" (nor a doubled separator, so a root's own one is used).
+  const bool endsInSeparator = !folder_.empty() && IsPathSeparator(folder_.back());
+  const std::u16string pattern = ToWindowsPath(folder_ + (endsInSeparator ? "*" : "\\*"));
   // The directories-only search is a hint that Windows may ignore and Wine
   // does: files come too, and Next() skips them.
   const auto op = kind == Kind::Subfolders

@@ -61,7 +61,7 @@ TEST(OracleFindings, ExtendedFormFolderTakesLinesAsTheirShortForm) {
 // name (code 123), so each folder counts as one that cannot be read. The
 // README: after a complete uninstall the empty folders below the installation
 // folder are pruned, and it goes whole when only configuration files are left.
-TEST(OracleFindings, DISABLED_ExtendedFormFolderIsPrunedAndGoesWhole) {
+TEST(OracleFindings, ExtendedFormFolderIsPrunedAndGoesWhole) {
   vorn_test::Sandbox box;
   const std::string app = box.Path("App");
   box.MakeFile(std::string(kStaged) + "\\VornUninstall.exe");
@@ -82,7 +82,7 @@ TEST(OracleFindings, DISABLED_ExtendedFormFolderIsPrunedAndGoesWhole) {
 // or device form the line is turned into its short form, "/" into "\", and
 // so taken for a folder line: the folder is kept without complaint and the
 // uninstall completes, while the plain spelling of the same folder fails.
-TEST(OracleFindings, DISABLED_AbsoluteSlashLineNamesAFileWhateverTheFolderSpelling) {
+TEST(OracleFindings, AbsoluteSlashLineNamesAFileWhateverTheFolderSpelling) {
   struct Case {
     const char* label;
     const char* prefix;

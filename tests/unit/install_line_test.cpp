@@ -156,6 +156,8 @@ TEST(ResolveInstallPath, Table) {
        .line = "\\Vorn/app.exe",
        .resolved = "\\\\?\\C:\\Vorn\\app.exe"},
       {.folder = "\\\\?\\C:\\Vorn", .line = "bin./", .resolved = "\\\\?\\C:\\Vorn\\bin\\"},
+      // An absolute line ending in "/" still names a file.
+      {.folder = "\\\\?\\C:\\Vorn", .line = "\\Vorn\\bin/", .resolved = "\\\\?\\C:\\Vorn\\bin/"},
       {.folder = "\\\\server\\share", .line = "\\data", .resolved = "\\\\server\\share\\data"},
       {.folder = "\\\\server\\share\\Vorn",
        .line = "bin\\a",
