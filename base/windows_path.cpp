@@ -7,12 +7,14 @@ namespace VnUtils {
 
 std::u16string ToWindowsPath(std::string_view path) {
   std::u16string wide = Utf8ToUtf16(path);
-  if (wide.size() < kMaxPath) return wide;
   // "\\?\" and "\\.\" reach the object manager as they are: nothing to add.
-  if (wide.size() >= 4 && IsPathSeparator(wide[0]) && IsPathSeparator(wide[1]) &&
-      (wide[2] == u'?' || wide[2] == u'.') && IsPathSeparator(wide[3])) {
+  // A file line resolved below such a folder may end in "/" (the grammar's
+  // file); Windows reads that as the separator the short form would have.
+  if (IsDevicePath(path)) {
+    if (wide.back() == u'/') wide.back() = u'\\';
     return wide;
   }
+  if (wide.size() < kMaxPath) return wide;
   // The extended form skips Windows' own normalisation, so it is done here:
   // "/", ".", ".." and trailing dots would otherwise be taken literally.
   auto normal = NormalizeFullPath(std::u16string_view(wide));

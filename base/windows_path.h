@@ -20,8 +20,9 @@ inline constexpr std::size_t kMaxPath = 260;
 // form (NormalizeFullPath in base/path_rules.h), after "\\?\" for a drive
 // path or "\\?\UNC\" for "\\server\share\...", so that it names exactly the
 // item its short form would name on a system without the limit. A path
-// already in a "\\?\" or "\\.\" form, and one that is not full, goes
-// unchanged (Windows then answers as it would have anyway).
+// already in a "\\?\" or "\\.\" form goes unchanged but for a "/" ending it,
+// which becomes "\\"; one that is not full goes unchanged (Windows then
+// answers as it would have anyway).
 std::u16string ToWindowsPath(std::string_view path);
 
 }  // namespace VnUtils

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "uninstall/command_line.h"
 #include "uninstall/program.h"
 #include "utils/random.h"
-#include "base/text.h"
 
 namespace {
 
@@ -76,6 +76,14 @@ void CheckLauncher(std::string_view programBytes, std::string_view folderBytes) 
     return "folder: " + Escaped(folder) + "\nprogram: " + Escaped(ownPath) +
            "\ntemp: " + Escaped(temp);
   };
+  // A name ending in a blank or a dot is no folder Windows can make or keep.
+  const auto unmakeable = [](const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      if (!name.empty() && (name.back() == ' ' || name.back() == '.')) return true;
+    }
+    return false;
+  };
+  if (unmakeable(folderNames) || unmakeable(tempNames)) return;
   // The temporary folder may run into the installation's files: no test then.
   if (!fake::AddFile(VnUtils::Utf8ToUtf16(ownPath), "uninstaller") ||
       !fake::AddFile(VnUtils::Utf8ToUtf16(companion), "companion") ||
