@@ -447,12 +447,14 @@ class Checker {
       if (!Under(place, *installPlace_)) continue;
       anythingStuck = anythingStuck || Stuck(state);
       if (!state.directory || !state.node->children.empty() || Stuck(state)) continue;
-      // Pruning cannot look below a folder it cannot list.
+      // Pruning cannot look below a folder it cannot list, the installation
+      // folder itself included.
       bool behindUnreadable = false;
       for (const auto& [above, aboveState] : after_.files) {
         behindUnreadable =
             behindUnreadable ||
-            (Under(place, above) && Under(above, *installPlace_) && aboveState.node->listRefused);
+            (Under(place, above) && (above == *installPlace_ || Under(above, *installPlace_)) &&
+             aboveState.node->listRefused);
       }
       if (behindUnreadable) continue;
       Fail("after a complete uninstall the empty folders below the installation folder are pruned",
