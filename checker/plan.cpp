@@ -118,9 +118,10 @@ void Simulation::Run() {
   }
   // The worker's last word on the folder: removed when empty by now.
   Files::Node& folder = files_.At(plan_.installDir);
-  // One that cannot be listed is not known to be empty.
+  // One that cannot be listed is not known to be empty; a link in its place
+  // is the user's and stays.
   if (plan_.folder == Plan::Folder::Full && folder.present && folder.IsFolder() &&
-      !folder.unreadable && files_.FirstPresent(folder) == nullptr) {
+      !folder.IsLink() && !folder.unreadable && files_.FirstPresent(folder) == nullptr) {
     files_.Remove(folder);
     if (plan_.folderFate != Plan::FolderFate::Deleted) {
       plan_.folderFate = Plan::FolderFate::Deleted;

@@ -262,5 +262,18 @@ TEST_F(WorkerPromisesTest, RootedLineStaysOnTheInstallationDrive) {
   EXPECT_TRUE(box_->FileExists("C:\\Shared\\vorn.dll"));
 }
 
+// An installation folder that is a link (the user's doing) keeps its link:
+// taken away after a failed run, it would hide the list a later run needs.
+TEST_F(WorkerPromisesTest, InstallationFolderThatIsALinkKeepsIt) {
+  box_->MakeFile("C:\\Data\\Vorn\\locked.dll", "installed", platform::kFileAttributeReadonly);
+  box_->MakeFile("C:\\Data\\Vorn\\install.lst", "locked.dll\r\n");
+  const std::string linked = box_->Path("Linked");
+  ASSERT_TRUE(box_->MakeDirLink(linked, "C:\\Data\\Vorn"));
+  EXPECT_EQ(
+      RunWorker(linked, staged_ + "\\VornUninstall.exe", staged_ + "\\VornInstallElevated.exe"), 2);
+  EXPECT_TRUE(box_->FileExists(linked + "\\install.lst"));
+  EXPECT_TRUE(box_->FileExists(linked + "\\locked.dll"));
+}
+
 }  // namespace
 }  // namespace VnUninstall

@@ -1,6 +1,7 @@
 #include "tests/fuzz/uninstall_fuzz/snapshot.h"
 
 #include "base/text.h"
+#include "base/windows_path.h"
 
 namespace vorn_fuzz {
 
@@ -56,7 +57,9 @@ Snapshot Take() {
 }
 
 std::optional<std::string> PlaceOf(const Snapshot& snapshot, std::string_view path) {
-  const fake::Node* node = fake::Find(VnUtils::Utf8ToUtf16(path));
+  // A box names the path as the list resolves it; a long one reaches
+  // Windows in its extended form, and so must the look-up.
+  const fake::Node* node = fake::Find(VnUtils::ToWindowsPath(path));
   if (node == nullptr) return std::nullopt;
   auto it = snapshot.where.find(node);
   if (it == snapshot.where.end()) return std::nullopt;
