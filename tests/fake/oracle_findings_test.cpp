@@ -19,6 +19,16 @@ namespace fake = platform::fake;
 constexpr const char* kCompleted = "Vorn Development Tools have been uninstalled.";
 constexpr std::string_view kStaged = "C:\\Users\\user\\AppData\\Local\\Temp\\Vorn1A";
 
+// The worker on installDir as the launcher starts it: from its staged copy,
+// beside the staged companion.
+int RunStagedWorker(vorn_test::Sandbox& box, const std::string& installDir) {
+  const std::string staged(kStaged);
+  box.MakeFile(staged + "\\VornUninstall.exe");
+  box.MakeFile(staged + "\\VornInstallElevated.exe");
+  return RunWorker(installDir, staged + "\\VornUninstall.exe",
+                   staged + "\\VornInstallElevated.exe");
+}
+
 // Lines below an installation folder in the extended form "\\?\C:\sandbox\App":
 // put after it as written and handed to Windows that way, where nothing
 // normalises them, a name's trailing dot was taken literally (no such file:
@@ -39,14 +49,11 @@ TEST(OracleFindings, ExtendedFormFolderTakesLinesAsTheirShortForm) {
     SCOPED_TRACE(c.label);
     vorn_test::Sandbox box;
     const std::string app = box.Path("App");
-    box.MakeFile(std::string(kStaged) + "\\VornUninstall.exe");
-    box.MakeFile(std::string(kStaged) + "\\VornInstallElevated.exe");
     box.MakeFile(app + "\\app.exe", "installed");
     box.MakeFile(app + "\\mine.txt", "the user's");  // keeps the folder
     box.MakeFile(app + "\\install.lst", std::string(c.line) + "\r\n");
 
-    const int code = RunWorker("\\\\?\\" + app, std::string(kStaged) + "\\VornUninstall.exe",
-                               std::string(kStaged) + "\\VornInstallElevated.exe");
+    const int code = RunStagedWorker(box, "\\\\?\\" + app);
     EXPECT_EQ(code, 0);
     ASSERT_EQ(fake::MessageBoxes().size(), 1u);
     EXPECT_EQ(fake::MessageBoxes()[0].text, kCompleted);
@@ -64,14 +71,11 @@ TEST(OracleFindings, ExtendedFormFolderTakesLinesAsTheirShortForm) {
 TEST(OracleFindings, ExtendedFormFolderIsPrunedAndGoesWhole) {
   vorn_test::Sandbox box;
   const std::string app = box.Path("App");
-  box.MakeFile(std::string(kStaged) + "\\VornUninstall.exe");
-  box.MakeFile(std::string(kStaged) + "\\VornInstallElevated.exe");
   box.MakeFile(app + "\\bin\\app.exe", "installed");
   box.MakeFile(app + "\\settings.toml", "theme = 1");
   box.MakeFile(app + "\\install.lst", "bin\\app.exe\r\n");
 
-  const int code = RunWorker("\\\\?\\" + app, std::string(kStaged) + "\\VornUninstall.exe",
-                             std::string(kStaged) + "\\VornInstallElevated.exe");
+  const int code = RunStagedWorker(box, "\\\\?\\" + app);
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(box.Exists(app + "\\bin"));
   EXPECT_FALSE(box.Exists(app));
@@ -96,14 +100,10 @@ TEST(OracleFindings, AbsoluteSlashLineNamesAFileWhateverTheFolderSpelling) {
     SCOPED_TRACE(c.label);
     vorn_test::Sandbox box;
     const std::string app = box.Path("App");
-    box.MakeFile(std::string(kStaged) + "\\VornUninstall.exe");
-    box.MakeFile(std::string(kStaged) + "\\VornInstallElevated.exe");
     box.MakeFile(app + "\\bin\\mine.txt", "the user's");
     box.MakeFile(app + "\\install.lst", "\\sandbox\\App\\bin/\r\n");
 
-    EXPECT_EQ(RunWorker(c.prefix + app, std::string(kStaged) + "\\VornUninstall.exe",
-                        std::string(kStaged) + "\\VornInstallElevated.exe"),
-              2);
+    EXPECT_EQ(RunStagedWorker(box, c.prefix + app), 2);
     EXPECT_TRUE(box.Exists(app + "\\install.lst"));
   }
 }
@@ -126,15 +126,12 @@ TEST(OracleFindings, DotDotStopsAtAShareRoot) {
     SCOPED_TRACE(c.label);
     vorn_test::Sandbox box;
     const std::string app = "\\\\server\\share\\Vorn";
-    box.MakeFile(std::string(kStaged) + "\\VornUninstall.exe");
-    box.MakeFile(std::string(kStaged) + "\\VornInstallElevated.exe");
     box.MakeFile("\\\\server\\share\\x.dll", "installed");
     box.MakeFile("C:\\x.dll", "the user's");
     box.MakeFile(app + "\\mine.txt", "the user's");
     box.MakeFile(app + "\\install.lst", std::string(c.line) + "\r\n");
 
-    RunWorker(app, std::string(kStaged) + "\\VornUninstall.exe",
-              std::string(kStaged) + "\\VornInstallElevated.exe");
+    RunStagedWorker(box, app);
     EXPECT_FALSE(box.Exists("\\\\server\\share\\x.dll"));
     EXPECT_EQ(box.ReadFile("C:\\x.dll"), "the user's");
   }

@@ -24,8 +24,6 @@ constexpr std::uint64_t kPause = 50;
 // more for user entries that the first pass did not reach.
 constexpr std::uint64_t kPasses = 4;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = VnUtils::AsciiUpper(c);
@@ -653,14 +651,14 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
         bool absolute = true;
         if (rest.size() >= 2 && rest[1] == ':') {
           full = rest;
-        } else if (!rest.empty() && IsSeparator(rest[0])) {
+        } else if (!rest.empty() && VnUtils::IsPathSeparator(rest[0])) {
           full = RootOf(s.home) + rest;  // the installation folder's drive or share
         } else {
           // After the folder as its short form names it: "\\?\" and "\\.\"
           // forms take the names below them as Windows reads a plain path.
           absolute = false;
           full = s.home;
-          if (full.empty() || !IsSeparator(full.back())) full += '\\';
+          if (full.empty() || !VnUtils::IsPathSeparator(full.back())) full += '\\';
           full += rest;
         }
         const bool folder =
@@ -668,7 +666,7 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
         std::string place = PlaceOf(before, full).value_or("");
         std::vector<std::string> links;
         for (std::size_t cut = 3; cut < full.size(); ++cut) {
-          if (!IsSeparator(full[cut])) continue;
+          if (!VnUtils::IsPathSeparator(full[cut])) continue;
           const auto on = PlaceOf(before, full.substr(0, cut));
           if (on && before.files.contains(*on) && before.files.at(*on).linkTarget) {
             links.push_back(*on);
