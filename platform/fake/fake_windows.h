@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,20 @@ struct BroadcastRecord {
   bool resultGiven;
 };
 
+struct Node;
+struct RegKey;
+
+// Where a part of a view (ScopedView) comes from, and what of it has been
+// read in: a view reads its source on first touch and never again, so what
+// it changed or removed stays changed.
+struct Origin {
+  std::u16string path;             // on the source, as Windows is given it ("" for the roots)
+  std::shared_ptr<Node> source;          // host views: the node of the world being viewed
+  bool listed = false;             // every entry has been read in
+  std::set<std::u16string> asked;  // names (upper-cased) already looked up in the source
+  bool contentsRead = false;       // a file's bytes have been read in
+};
+
 // One node of the file system: a file or a folder.
 struct Node {
   std::u16string name;  // as created
@@ -118,6 +133,11 @@ struct Node {
   bool runningImage = false;                 // deleting it fails with access denied
   std::uint64_t busyUntil = 0;  // another program holds it open until the clock reaches this
   bool listRefused = false;     // a folder whose contents cannot be listed: access denied
+  // Its security refuses deletion to a standard user (SetStandardUser); or
+  // that could not be read, so it is taken as allowed and said to be unknown.
+  bool deleteDenied = false;
+  bool rightsUnknown = false;
+  std::optional<Origin> origin;  // a view's node not made in memory
   std::map<std::u16string, std::shared_ptr<Node>> children;  // keyed by upper-cased name
 };
 
@@ -127,12 +147,23 @@ struct RegValue {
   std::vector<std::uint8_t> data;
 };
 
+// Where a key of a view comes from; as Origin, for the registry.
+struct KeyOrigin {
+  bool machine = false;  // under HKLM rather than HKCU
+  std::string path;      // below the root, as RegOpenKeyEx is given it
+  const RegKey* source = nullptr;          // host views: the key of the world being viewed
+  bool subkeysListed = false;
+  std::set<std::string> askedSubkeys;     // upper-cased
+  std::set<std::u16string> askedValues;   // upper-cased
+};
+
 struct RegKey {
   std::string name;
   bool denyWrite = false;   // opening with KEY_SET_VALUE, setting or deleting values: denied
   bool denyDelete = false;  // RegDeleteKeyA on it: denied
   std::map<std::u16string, RegValue> values;               // keyed by upper-cased name
   std::map<std::string, std::unique_ptr<RegKey>> subkeys;  // keyed by upper-cased name
+  std::optional<KeyOrigin> origin;
 };
 
 // Decides the outcome of a started process: its exit code. Runs at the
@@ -171,6 +202,31 @@ void EraseValue(HKEY root, std::string_view subKey, std::u16string_view name);
 // Removes a key with its subkeys, as an elevated RegDeleteTree would; a root
 // stays. False when there was no such key.
 bool EraseKey(HKEY root, std::string_view subKey);
+
+// --- Rights ------------------------------------------------------------------
+// A standard user's rights, as an unelevated program has them: writing below
+// HKLM (values, and deleting keys) and deleting what Node::deleteDenied marks
+// are refused with ERROR_ACCESS_DENIED. Off after Reset.
+void SetStandardUser(bool standard);
+bool IsStandardUser();
+
+// --- Views -------------------------------------------------------------------
+// While it lives, the world is a view of another: at first nothing is read
+// in; every call answers from the source on first touch (a folder's entries,
+// a file's bytes, a key's subkeys and values) and then from memory, where
+// every change stays; when it ends the world is the source again, as it was.
+// The view starts with a standard user's rights, an empty call log, no
+// boxes, launches, broadcasts or handler, and the source's clock, paths and
+// command line. Host build: the source is the world as it was when the view
+// began. The dry run's build: this machine, read through read-only calls.
+// Views do not nest.
+class ScopedView {
+ public:
+  ScopedView();
+  ~ScopedView();
+  ScopedView(const ScopedView&) = delete;
+  ScopedView& operator=(const ScopedView&) = delete;
+};
 
 // --- Scripted answers ----------------------------------------------------------
 // Answers of the next message boxes, in order; without one a box returns its

@@ -109,7 +109,7 @@ HANDLE OpenListing(const char16_t* pattern, WIN32_FIND_DATAW* data) {
     Fill(&dot, *where.node, u"..");
     listing.entries.push_back(dot);
   }
-  for (const auto& [key, child] : where.node->children) {
+  for (const auto& [key, child] : Entries(*where.node)) {
     if (!Matches(name, child->name)) continue;
     WIN32_FIND_DATAW entry{};
     Fill(&entry, *child, child->name);
@@ -156,7 +156,7 @@ BOOL CopyFileW(const char16_t* existing, const char16_t* newFile, BOOL failIfExi
   }
   auto copy = std::make_shared<Node>();
   copy->name = to.node ? to.node->name : to.leaf;
-  copy->data = from.node->data;
+  copy->data = Contents(*from.node);
   copy->attributes = from.node->attributes | kFileAttributeArchive;
   to.parent->children[Upper(copy->name)] = copy;
   return Succeed();
@@ -200,7 +200,10 @@ HANDLE CreateFileW(const char16_t* name, DWORD access, DWORD shareMode, void* /*
     TheWorld().lastError = kErrorSharingViolation;
     return kInvalidHandleValue;
   }
-  if (disposition == kCreateAlways && !where.node->directory) where.node->data.clear();
+  if (disposition == kCreateAlways && !where.node->directory) {
+    where.node->data.clear();
+    if (where.node->origin) where.node->origin->contentsRead = true;
+  }
   HandleEntry entry{.kind = HandleEntry::Kind::File};
   entry.node = where.node;
   entry.access = access;
@@ -220,7 +223,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* /*over
     if (w.bytesRead >= *w.readFailAfter) return Fail(w.readFailCode);
     allowed = std::min<std::uint64_t>(allowed, *w.readFailAfter - w.bytesRead);
   }
-  const std::string& data = entry->node->data;
+  const std::string& data = Contents(*entry->node);
   const std::uint64_t left = entry->position < data.size() ? data.size() - entry->position : 0;
   const auto n = static_cast<DWORD>(std::min<std::uint64_t>(allowed, left));
   std::memcpy(buffer, data.data() + entry->position, n);
@@ -246,7 +249,7 @@ BOOL DeleteFileW(const char16_t* name) {
   if (!where.node) return Fail(MissingCode(where));
   if (where.node->directory) return Fail(kErrorAccessDenied);
   if (where.node->attributes & kFileAttributeReadonly) return Fail(kErrorAccessDenied);
-  if (where.node->runningImage) return Fail(kErrorAccessDenied);
+  if (where.node->runningImage || DeletionRefused(*where.node)) return Fail(kErrorAccessDenied);
   if (SharingConflict(where.node, kDelete, kFileShareRead | kFileShareWrite | kFileShareDelete) ||
       TheWorld().clock < where.node->busyUntil) {
     return Fail(kErrorSharingViolation);
@@ -279,8 +282,10 @@ BOOL RemoveDirectoryW(const char16_t* name) {
     return Fail(EndsWithSeparator(name) ? kErrorInvalidName : kErrorDirectory);
   }
   // A link is removed as an entry, whatever its target holds.
-  if (!where.node->linkTarget && !where.node->children.empty()) return Fail(kErrorDirNotEmpty);
-  if (where.node->attributes & kFileAttributeReadonly) return Fail(kErrorAccessDenied);
+  if (!where.node->linkTarget && !Entries(*where.node).empty()) return Fail(kErrorDirNotEmpty);
+  if ((where.node->attributes & kFileAttributeReadonly) || DeletionRefused(*where.node)) {
+    return Fail(kErrorAccessDenied);
+  }
   if (SharingConflict(where.node, kDelete, kFileShareRead | kFileShareWrite | kFileShareDelete) ||
       TheWorld().clock < where.node->busyUntil) {
     return Fail(kErrorSharingViolation);

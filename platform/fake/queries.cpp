@@ -78,10 +78,10 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* ty
   const Reached reached = Reach(key);
   if (reached.error != 0) return reached.error;
   if (!(reached.access & kKeyQueryValue)) return kErrorAccessDenied;
-  const auto it = reached.key->values.find(Upper(VnUtils::Utf8ToUtf16(valueName)));
-  if (it == reached.key->values.end()) return kErrorFileNotFound;
-  if (type != nullptr) *type = it->second.type;
-  return HandOutValue(Narrowed(it->second), data, size);
+  const RegValue* value = ValueOf(*reached.key, VnUtils::Utf8ToUtf16(valueName));
+  if (value == nullptr) return kErrorFileNotFound;
+  if (type != nullptr) *type = value->type;
+  return HandOutValue(Narrowed(*value), data, size);
 }
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD* /*reserved*/,
@@ -92,7 +92,7 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD
   if (!(reached.access & kKeyEnumerateSubKeys)) return kErrorAccessDenied;
   if (name == nullptr || nameSize == nullptr) return kErrorInvalidParameter;
   // Subkeys come in the order of their upper-cased names, as Windows keeps them.
-  const auto& subkeys = reached.key->subkeys;
+  const auto& subkeys = Subkeys(*reached.key);
   if (index >= subkeys.size()) return static_cast<LONG>(kErrorNoMoreItems);
   const RegKey& subkey = *std::next(subkeys.begin(), index)->second;
   const std::u16string wide = VnUtils::Utf8ToUtf16(subkey.name);

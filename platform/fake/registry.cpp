@@ -31,9 +31,7 @@ std::vector<std::string> SplitKeyPath(std::string_view path) {
 
 RegKey* Walk(RegKey* key, std::string_view path) {
   for (const auto& part : SplitKeyPath(path)) {
-    if (key == nullptr) return nullptr;
-    auto it = key->subkeys.find(Upper(part));
-    key = it == key->subkeys.end() ? nullptr : it->second.get();
+    key = SubkeyOf(key, part);
   }
   return key;
 }
@@ -86,6 +84,7 @@ RegKey* FindKey(HKEY root, std::string_view subKey) { return Walk(Root(root), su
 RegKey& AddKey(HKEY root, std::string_view subKey) {
   RegKey* key = Root(root);
   for (const auto& part : SplitKeyPath(subKey)) {
+    SubkeyOf(key, part);  // a view's key is read in before it is taken for new
     auto& slot = key->subkeys[Upper(part)];
     if (!slot) {
       slot = std::make_unique<RegKey>();
@@ -98,18 +97,20 @@ RegKey& AddKey(HKEY root, std::string_view subKey) {
 
 void SetValue(HKEY root, std::string_view subKey, std::u16string_view name, DWORD type,
               std::vector<std::uint8_t> data) {
-  AddKey(root, subKey).values[Upper(name)] = RegValue{std::u16string(name), type, std::move(data)};
+  RegKey& key = AddKey(root, subKey);
+  ValueOf(key, name);
+  key.values[Upper(name)] = RegValue{std::u16string(name), type, std::move(data)};
 }
 
 const RegValue* FindValue(HKEY root, std::string_view subKey, std::u16string_view name) {
-  const RegKey* key = FindKey(root, subKey);
-  if (key == nullptr) return nullptr;
-  auto it = key->values.find(Upper(name));
-  return it == key->values.end() ? nullptr : &it->second;
+  RegKey* key = FindKey(root, subKey);
+  return key == nullptr ? nullptr : ValueOf(*key, name);
 }
 
 void EraseValue(HKEY root, std::string_view subKey, std::u16string_view name) {
-  if (RegKey* key = FindKey(root, subKey)) key->values.erase(Upper(name));
+  if (RegKey* key = FindKey(root, subKey); key != nullptr && ValueOf(*key, name) != nullptr) {
+    key->values.erase(Upper(name));
+  }
 }
 
 bool EraseKey(HKEY root, std::string_view subKey) {
@@ -122,7 +123,7 @@ bool EraseKey(HKEY root, std::string_view subKey) {
     parent = Walk(parent, part);
     if (parent == nullptr) return false;
   }
-  return parent->subkeys.erase(Upper(leaf)) != 0;
+  return SubkeyOf(parent, leaf) != nullptr && parent->subkeys.erase(Upper(leaf)) != 0;
 }
 
 }  // namespace platform::fake
@@ -139,7 +140,9 @@ LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD /*options*/, REGSAM acce
   if (base.error != 0) return base.error;
   RegKey* key = Walk(base.key, sub);
   if (key == nullptr) return kErrorFileNotFound;
-  if ((access & kKeySetValue) && key->denyWrite) return kErrorAccessDenied;
+  if ((access & kKeySetValue) && (key->denyWrite || MachineWriteRefused(base.root))) {
+    return kErrorAccessDenied;
+  }
   HandleEntry entry{.kind = HandleEntry::Kind::Key};
   entry.root = base.root;
   entry.keyPath = Join(base.path, sub);
@@ -159,9 +162,9 @@ LONG RegQueryValueExW(HKEY key, const char16_t* name, DWORD* /*reserved*/, DWORD
   KeyRef ref = Deref(key);
   if (ref.error != 0) return ref.error;
   if (!(ref.access & kKeyQueryValue)) return kErrorAccessDenied;
-  auto it = ref.key->values.find(Upper(valueName));
-  if (it == ref.key->values.end()) return kErrorFileNotFound;
-  const RegValue& value = it->second;
+  const RegValue* found = ValueOf(*ref.key, valueName);
+  if (found == nullptr) return kErrorFileNotFound;
+  const RegValue& value = *found;
   if (type != nullptr) *type = value.type;
   return HandOutValue(value.data, data, size);
 }
@@ -172,7 +175,10 @@ LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD /*reserved*/, DWORD ty
   if (auto code = Enter(Op::RegSetValueExW, Narrow(valueName))) return static_cast<LONG>(*code);
   KeyRef ref = Deref(key);
   if (ref.error != 0) return ref.error;
-  if (!(ref.access & kKeySetValue) || ref.key->denyWrite) return kErrorAccessDenied;
+  if (!(ref.access & kKeySetValue) || ref.key->denyWrite || MachineWriteRefused(ref.root)) {
+    return kErrorAccessDenied;
+  }
+  ValueOf(*ref.key, valueName);
   RegValue& value = ref.key->values[Upper(valueName)];
   value.name = valueName;
   value.type = type;
@@ -187,7 +193,10 @@ LONG RegDeleteValueA(HKEY key, const char* name) {
   }
   KeyRef ref = Deref(key);
   if (ref.error != 0) return ref.error;
-  if (!(ref.access & kKeySetValue) || ref.key->denyWrite) return kErrorAccessDenied;
+  if (!(ref.access & kKeySetValue) || ref.key->denyWrite || MachineWriteRefused(ref.root)) {
+    return kErrorAccessDenied;
+  }
+  if (ValueOf(*ref.key, valueName) == nullptr) return kErrorFileNotFound;
   return ref.key->values.erase(Upper(valueName)) ? kErrorSuccess : kErrorFileNotFound;
 }
 
@@ -203,7 +212,9 @@ LONG RegDeleteKeyA(HKEY root, const char* subKey) {
   RegKey* rootKey = Root(base.root);
   RegKey* key = Walk(rootKey, full);
   if (key == nullptr) return kErrorFileNotFound;
-  if (!key->subkeys.empty() || key->denyDelete) return kErrorAccessDenied;
+  if (!Subkeys(*key).empty() || key->denyDelete || MachineWriteRefused(base.root)) {
+    return kErrorAccessDenied;
+  }
   const std::string leaf = parts.back();
   parts.pop_back();
   RegKey* parent = rootKey;

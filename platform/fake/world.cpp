@@ -121,9 +121,7 @@ std::optional<std::pair<std::u16string, std::vector<std::u16string>>> Parse(
 }
 
 std::shared_ptr<Node> Child(const std::shared_ptr<Node>& dir, std::u16string_view name) {
-  if (!dir || !dir->directory) return nullptr;
-  auto it = dir->children.find(Upper(name));
-  return it == dir->children.end() ? nullptr : it->second;
+  return ChildOf(dir, name);
 }
 
 std::shared_ptr<Node> FollowLinks(std::shared_ptr<Node> node, int depth) {
@@ -143,6 +141,76 @@ std::shared_ptr<Node> FollowLinks(std::shared_ptr<Node> node, int depth) {
 }  // namespace
 
 std::string_view OpName(Op op) { return kOpNames[static_cast<std::size_t>(op)]; }
+
+std::shared_ptr<Node> ChildOf(const std::shared_ptr<Node>& dir, std::u16string_view name) {
+  if (!dir || !dir->directory) return nullptr;
+  std::u16string key = Upper(name);
+  if (dir->origin && !dir->origin->listed && dir->origin->asked.insert(key).second) {
+    if (auto read = ReadChild(*dir, name)) dir->children[key] = std::move(read);
+  }
+  auto it = dir->children.find(key);
+  return it == dir->children.end() ? nullptr : it->second;
+}
+
+const std::map<std::u16string, std::shared_ptr<Node>>& Entries(Node& folder) {
+  if (folder.origin && !folder.origin->listed) {
+    // What was asked for before is decided: there, changed or gone.
+    for (auto& child : ReadListing(folder)) {
+      std::u16string key = Upper(child->name);
+      if (folder.origin->asked.insert(key).second) folder.children[key] = std::move(child);
+    }
+    folder.origin->listed = true;
+  }
+  return folder.children;
+}
+
+const std::string& Contents(Node& file) {
+  if (file.origin && !file.origin->contentsRead) {
+    file.data = ReadContents(file);
+    file.origin->contentsRead = true;
+  }
+  return file.data;
+}
+
+RegKey* SubkeyOf(RegKey* key, std::string_view name) {
+  if (key == nullptr) return nullptr;
+  std::string upper = Upper(name);
+  if (key->origin && !key->origin->subkeysListed &&
+      key->origin->askedSubkeys.insert(upper).second) {
+    if (auto read = ReadSubkey(*key, name)) key->subkeys[upper] = std::move(read);
+  }
+  auto it = key->subkeys.find(upper);
+  return it == key->subkeys.end() ? nullptr : it->second.get();
+}
+
+const std::map<std::string, std::unique_ptr<RegKey>>& Subkeys(RegKey& key) {
+  if (key.origin && !key.origin->subkeysListed) {
+    for (auto& subkey : ReadSubkeys(key)) {
+      std::string upper = Upper(subkey->name);
+      if (key.origin->askedSubkeys.insert(upper).second) key.subkeys[upper] = std::move(subkey);
+    }
+    key.origin->subkeysListed = true;
+  }
+  return key.subkeys;
+}
+
+RegValue* ValueOf(RegKey& key, std::u16string_view name) {
+  std::u16string upper = Upper(name);
+  if (key.origin && key.origin->askedValues.insert(upper).second) {
+    if (auto read = ReadValue(key, name)) key.values[upper] = std::move(*read);
+  }
+  auto it = key.values.find(upper);
+  return it == key.values.end() ? nullptr : &it->second;
+}
+
+bool DeletionRefused(const Node& node) { return TheWorld().standardUser && node.deleteDenied; }
+
+bool MachineWriteRefused(HKEY root) {
+  return TheWorld().standardUser && root == kHkeyLocalMachine;
+}
+
+void SetStandardUser(bool standard) { TheWorld().standardUser = standard; }
+bool IsStandardUser() { return TheWorld().standardUser; }
 
 namespace {
 World FreshWorld();

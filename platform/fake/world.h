@@ -61,6 +61,7 @@ struct World {
   std::vector<BroadcastRecord> broadcasts;
   std::uint64_t clock = 0;
   std::size_t sleeps = 0;
+  bool standardUser = false;
 };
 
 World& TheWorld();
@@ -91,6 +92,31 @@ struct Lookup {
 // How RegQueryValueEx hands a value's bytes out: the size alone without a
 // buffer, ERROR_MORE_DATA with the size needed when the buffer is short.
 LONG HandOutValue(const std::vector<std::uint8_t>& bytes, std::uint8_t* data, DWORD* size);
+
+// --- A view's source (ScopedView) --------------------------------------------
+// What the source holds, asked once per item: one definition per build
+// (the host's world_view.cpp reads the world being viewed; the dry run's
+// platform/view/ reads this machine). Each answers with new nodes or keys
+// whose Origin says where they come from; the lookups below adopt them.
+std::shared_ptr<Node> ReadChild(const Node& folder, std::u16string_view name);
+std::vector<std::shared_ptr<Node>> ReadListing(const Node& folder);
+std::string ReadContents(const Node& file);
+std::unique_ptr<RegKey> ReadSubkey(const RegKey& key, std::string_view name);
+std::vector<std::unique_ptr<RegKey>> ReadSubkeys(const RegKey& key);
+std::optional<RegValue> ReadValue(const RegKey& key, std::u16string_view name);
+
+// Lookups of the model, reading a view's source in first where needed.
+std::shared_ptr<Node> ChildOf(const std::shared_ptr<Node>& dir, std::u16string_view name);
+const std::map<std::u16string, std::shared_ptr<Node>>& Entries(Node& folder);
+const std::string& Contents(Node& file);
+RegKey* SubkeyOf(RegKey* key, std::string_view name);
+const std::map<std::string, std::unique_ptr<RegKey>>& Subkeys(RegKey& key);
+RegValue* ValueOf(RegKey& key, std::u16string_view name);
+
+// Whether a standard user may delete node or write below the root: the
+// refusals of SetStandardUser.
+bool DeletionRefused(const Node& node);
+bool MachineWriteRefused(HKEY root);
 
 // Intermediate reparse folders are followed; the last component is followed
 // only with followLast.
