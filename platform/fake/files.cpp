@@ -97,6 +97,8 @@ HANDLE OpenListing(const char16_t* pattern, WIN32_FIND_DATAW* data) {
     TheWorld().lastError = kErrorPathNotFound;
     return kInvalidHandleValue;
   }
+  // Entries first: a view learns that a folder cannot be listed by trying.
+  const auto& entries = Entries(*where.node);
   if (where.node->listRefused) {
     TheWorld().lastError = kErrorAccessDenied;
     return kInvalidHandleValue;
@@ -109,7 +111,7 @@ HANDLE OpenListing(const char16_t* pattern, WIN32_FIND_DATAW* data) {
     Fill(&dot, *where.node, u"..");
     listing.entries.push_back(dot);
   }
-  for (const auto& [key, child] : Entries(*where.node)) {
+  for (const auto& [key, child] : entries) {
     if (!Matches(name, child->name)) continue;
     WIN32_FIND_DATAW entry{};
     Fill(&entry, *child, child->name);

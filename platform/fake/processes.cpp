@@ -47,11 +47,11 @@ UINT GetSystemDirectoryW(char16_t* buffer, UINT size) {
     TheWorld().lastError = *code;
     return 0;
   }
-  constexpr std::u16string_view kSystem = u"C:\\Windows\\system32";
-  if (kSystem.size() + 1 > size) return static_cast<UINT>(kSystem.size() + 1);
-  std::copy(kSystem.begin(), kSystem.end(), buffer);
-  buffer[kSystem.size()] = 0;
-  return static_cast<UINT>(kSystem.size());
+  const std::u16string& system = TheWorld().systemDirectory;
+  if (system.size() + 1 > size) return static_cast<UINT>(system.size() + 1);
+  std::copy(system.begin(), system.end(), buffer);
+  buffer[system.size()] = 0;
+  return static_cast<UINT>(system.size());
 }
 
 DWORD GetModuleFileNameW(HANDLE /*module*/, char16_t* filename, DWORD size) {

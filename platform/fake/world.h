@@ -39,6 +39,7 @@ struct World {
   std::u16string commandLine;
   std::u16string modulePath;
   std::u16string tempPath;
+  std::u16string systemDirectory = u"C:\\Windows\\system32";
   RegKey hklm{.name = "HKEY_LOCAL_MACHINE"};
   RegKey hkcu{.name = "HKEY_CURRENT_USER"};
   std::vector<std::pair<std::uintptr_t, HandleEntry>> handles;
@@ -98,8 +99,10 @@ LONG HandOutValue(const std::vector<std::uint8_t>& bytes, std::uint8_t* data, DW
 // (the host's world_view.cpp reads the world being viewed; the dry run's
 // platform/view/ reads this machine). Each answers with new nodes or keys
 // whose Origin says where they come from; the lookups below adopt them.
+// ReadListing may mark the folder listRefused: a source learns that a
+// folder cannot be listed only by trying.
 std::shared_ptr<Node> ReadChild(const Node& folder, std::u16string_view name);
-std::vector<std::shared_ptr<Node>> ReadListing(const Node& folder);
+std::vector<std::shared_ptr<Node>> ReadListing(Node& folder);
 std::string ReadContents(const Node& file);
 std::unique_ptr<RegKey> ReadSubkey(const RegKey& key, std::string_view name);
 std::vector<std::unique_ptr<RegKey>> ReadSubkeys(const RegKey& key);

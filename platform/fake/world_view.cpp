@@ -60,7 +60,7 @@ std::shared_ptr<Node> ReadChild(const Node& folder, std::u16string_view name) {
   return Seen(it->second, Join(folder.origin->path, it->second->name));
 }
 
-std::vector<std::shared_ptr<Node>> ReadListing(const Node& folder) {
+std::vector<std::shared_ptr<Node>> ReadListing(Node& folder) {
   std::vector<std::shared_ptr<Node>> entries;
   if (const auto& source = folder.origin->source) {
     for (const auto& [key, child] : source->children) {
@@ -112,6 +112,7 @@ ScopedView::ScopedView() {
   view.commandLine = aside->commandLine;
   view.modulePath = aside->modulePath;
   view.tempPath = aside->tempPath;
+  view.systemDirectory = aside->systemDirectory;
   view.clock = aside->clock;
   view.standardUser = true;
   TheWorld() = std::move(view);
