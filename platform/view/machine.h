@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,5 +73,10 @@ void EndRights();
 // folder's grants no FILE_DELETE_CHILD. When a security cannot be read or
 // checked, sets node.rightsUnknown instead.
 void DecideRights(fake::Node& node, std::u16string_view folder);
+
+// Whether a security descriptor (owner, group and DACL) grants access (file
+// rights, generic ones mapped) to the user, unelevated; nullopt when it
+// cannot be checked, or outside a view.
+std::optional<bool> SecurityGrants(const void* security, ::DWORD access);
 
 }  // namespace platform::view

@@ -26,7 +26,6 @@ Rights& State() {
 // Whether the item's security grants access to the user; nullopt when it
 // cannot be read or checked.
 std::optional<bool> Grants(std::u16string_view path, ::DWORD access) {
-  const ::HANDLE token = State().token.Get();
   if (!State().token.IsValid()) return std::nullopt;
   // The item's own security, not a link's target's (GetFileSecurityW would
   // follow a link). READ_CONTROL asks for no data: no sharing can refuse it.
@@ -44,6 +43,13 @@ std::optional<bool> Grants(std::u16string_view path, ::DWORD access) {
   if (!::GetKernelObjectSecurity(item.Get(), kParts, security.data(), needed, &needed)) {
     return std::nullopt;
   }
+  return SecurityGrants(security.data(), access);
+}
+
+}  // namespace
+
+std::optional<bool> SecurityGrants(const void* security, ::DWORD access) {
+  if (!State().token.IsValid()) return std::nullopt;
   ::GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
                             FILE_ALL_ACCESS};
   ::DWORD desired = access;
@@ -54,15 +60,13 @@ std::optional<bool> Grants(std::u16string_view path, ::DWORD access) {
   ::DWORD privilegesSize = sizeof privileges;
   ::DWORD granted = 0;
   ::BOOL allowed = FALSE;
-  if (!::AccessCheck(security.data(), token, desired, &mapping,
+  if (!::AccessCheck(const_cast<void*>(security), State().token.Get(), desired, &mapping,
                      reinterpret_cast<::PPRIVILEGE_SET>(privileges), &privilegesSize, &granted,
                      &allowed)) {
     return std::nullopt;
   }
   return allowed != FALSE;
 }
-
-}  // namespace
 
 void BeginRights() {
   Rights& rights = State();
