@@ -10,6 +10,7 @@
 #include "platform/fake/fake_windows.h"
 #include "platform/windows.h"
 #include "tests/view/machine_fixture.h"
+#include "tests/wine/wine_support.h"
 
 namespace vorn_test {
 namespace {
@@ -204,6 +205,30 @@ TEST_F(FilesView, ReachesPastTheLengthLimitInTheExtendedForm) {
   EXPECT_TRUE(platform::DeleteFileW(extended.c_str()));
   EXPECT_EQ(platform::GetFileAttributesW(extended.c_str()), platform::kInvalidFileAttributes);
   EXPECT_TRUE(OnDisk(file));
+}
+
+// Names that a plain path cannot spell (the last name loses its trailing dots
+// and blanks): the view reads them by the names they are stored under.
+TEST_F(FilesView, ReadsNamesThatOnlyTheExtendedFormReaches) {
+  for (const wchar_t* name : {L"dotted.", L"blank "}) {
+    HANDLE h = ::CreateFileW((L"\\\\?\\" + Real(name)).c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ::CloseHandle(h);
+  }
+
+  platform::fake::ScopedView view;
+  const auto listed = Listed(At());
+  EXPECT_TRUE(listed.contains(u"dotted."));
+  EXPECT_TRUE(listed.contains(u"blank "));
+  EXPECT_FALSE(platform::DeleteFileW(At(L"dotted.").c_str()));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorFileNotFound);
+  for (const wchar_t* name : {L"dotted.", L"blank "}) {
+    SCOPED_TRACE(Narrow(name));
+    const std::u16string extended = u"\\\\?\\" + At(name);
+    EXPECT_TRUE(platform::DeleteFileW(extended.c_str()));
+    EXPECT_EQ(platform::GetFileAttributesW(extended.c_str()), platform::kInvalidFileAttributes);
+  }
 }
 
 TEST_F(FilesView, WhatTheViewMakesIsThereInTheViewAlone) {
