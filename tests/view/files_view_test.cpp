@@ -58,7 +58,16 @@ TEST_F(FilesView, ListsEntriesWithTheirStoredNamesAndAttributes) {
   MakeFile(L"hidden", "h", FILE_ATTRIBUTE_HIDDEN);
   MakeFolder(L"Sub");
 
+  // Asked by another spelling before any listing: the name as stored, the
+  // same attributes; the listing then agrees.
   platform::fake::ScopedView view;
+  platform::WIN32_FIND_DATAW data{};
+  platform::HANDLE find = platform::FindFirstFileW(At(L"mixed case.txt").c_str(), &data);
+  ASSERT_NE(find, platform::kInvalidHandleValue);
+  EXPECT_EQ(std::u16string(data.cFileName), u"Mixed Case.TXT");
+  platform::FindClose(find);
+  EXPECT_EQ(platform::GetFileAttributesW(At(L"READ-ONLY.TXT").c_str()),
+            ::GetFileAttributesW(Real(L"read-only.txt").c_str()));
   const auto listed = Listed(At());
   std::map<std::u16string, platform::DWORD> expected;
   for (const wchar_t* name : {L"Mixed Case.TXT", L"read-only.txt", L"hidden", L"Sub"}) {
@@ -68,15 +77,6 @@ TEST_F(FilesView, ListsEntriesWithTheirStoredNamesAndAttributes) {
   expected[u"."] = ::GetFileAttributesW(scratch_.c_str());
   expected[u".."] = expected[u"."];
   EXPECT_EQ(listed, expected);
-
-  // Asked by another spelling: the name as stored, the same attributes.
-  platform::WIN32_FIND_DATAW data{};
-  platform::HANDLE find = platform::FindFirstFileW(At(L"mixed case.txt").c_str(), &data);
-  ASSERT_NE(find, platform::kInvalidHandleValue);
-  EXPECT_EQ(std::u16string(data.cFileName), u"Mixed Case.TXT");
-  platform::FindClose(find);
-  EXPECT_EQ(platform::GetFileAttributesW(At(L"READ-ONLY.TXT").c_str()),
-            ::GetFileAttributesW(Real(L"read-only.txt").c_str()));
 }
 
 TEST_F(FilesView, ReadsContentsToTheEnd) {
