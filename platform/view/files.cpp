@@ -126,7 +126,9 @@ std::vector<std::shared_ptr<Node>> ReadListing(Node& folder) {
   std::vector<std::shared_ptr<Node>> entries;
   const std::u16string& path = folder.origin->path;
   if (path.empty()) return entries;
-  const std::u16string pattern = Literal(path) + (Literal(path).ends_with(u'\\') ? u"*" : u"\\*");
+  std::u16string pattern = Literal(path);
+  if (!pattern.ends_with(u'\\')) pattern += u'\\';
+  pattern += u'*';
   ::WIN32_FIND_DATAW data{};
   MachineFind find(::FindFirstFileExW(W(pattern.c_str()), FindExInfoBasic, &data,
                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));

@@ -32,9 +32,9 @@ std::map<std::u16string, platform::DWORD> Listed(const std::u16string& folder) {
 }
 
 std::string ReadAll(const std::u16string& path) {
-  platform::HANDLE file = platform::CreateFileW(
-      path.c_str(), platform::kGenericRead, platform::kFileShareRead, nullptr,
-      platform::kOpenExisting, 0, nullptr);
+  platform::HANDLE file =
+      platform::CreateFileW(path.c_str(), platform::kGenericRead, platform::kFileShareRead, nullptr,
+                            platform::kOpenExisting, 0, nullptr);
   if (file == platform::kInvalidHandleValue) return "(cannot open)";
   std::string out;
   char buffer[1000];

@@ -21,11 +21,10 @@ void TakeItems(const std::wstring& folder, const std::wstring& relative, Snapsho
     if (name == L"." || name == L"..") continue;
     const std::wstring path = folder + L"\\" + name;
     const std::wstring key = relative.empty() ? name : relative + L"\\" + name;
-    ItemState state{
-        .attributes = data.dwFileAttributes,
-        .size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
-        .written = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
-                   data.ftLastWriteTime.dwLowDateTime};
+    ItemState state{.attributes = data.dwFileAttributes,
+                    .size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
+                    .written = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                               data.ftLastWriteTime.dwLowDateTime};
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       TakeItems(path, key, out);
     } else {
@@ -106,8 +105,8 @@ void MachineView::MakeFolder(std::wstring_view relative) const {
 
 void MachineView::MakeKey(std::wstring_view relative) {
   HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, Joined(kScratchKey, relative).c_str(), 0,
-                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, Joined(kScratchKey, relative).c_str(), 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   ::RegCloseKey(key);
 }
@@ -115,8 +114,8 @@ void MachineView::MakeKey(std::wstring_view relative) {
 void MachineView::SetValue(std::wstring_view relative, std::wstring_view name, DWORD type,
                            const std::vector<BYTE>& data) {
   HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, Joined(kScratchKey, relative).c_str(), 0,
-                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, Joined(kScratchKey, relative).c_str(), 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   ASSERT_EQ(::RegSetValueExW(key, std::wstring(name).c_str(), 0, type, data.data(),
                              static_cast<DWORD>(data.size())),

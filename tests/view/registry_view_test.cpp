@@ -35,8 +35,7 @@ Read ReadValue(platform::HKEY root, const std::string& key, const char16_t* name
   out.code = platform::RegQueryValueExW(opened, name, nullptr, &out.type, nullptr, &size);
   if (out.code == 0) {
     out.data.resize(size);
-    out.code =
-        platform::RegQueryValueExW(opened, name, nullptr, &out.type, out.data.data(), &size);
+    out.code = platform::RegQueryValueExW(opened, name, nullptr, &out.type, out.data.data(), &size);
   }
   platform::RegCloseKey(opened);
   return out;
@@ -169,8 +168,7 @@ TEST_F(RegistryView, AKeyGoesOnceItsSubkeysAreDeletedInTheView) {
   platform::fake::ScopedView view;
   EXPECT_EQ(platform::RegDeleteKeyA(platform::kHkeyCurrentUser, Below("Parent").c_str()),
             platform::kErrorAccessDenied);
-  EXPECT_EQ(platform::RegDeleteKeyA(platform::kHkeyCurrentUser, Below("Parent\\Child").c_str()),
-            0);
+  EXPECT_EQ(platform::RegDeleteKeyA(platform::kHkeyCurrentUser, Below("Parent\\Child").c_str()), 0);
   EXPECT_EQ(platform::RegDeleteKeyA(platform::kHkeyCurrentUser, Below("Parent").c_str()), 0);
   platform::HKEY key = nullptr;
   EXPECT_EQ(platform::RegOpenKeyExA(platform::kHkeyCurrentUser, Below("Parent").c_str(), 0,

@@ -42,16 +42,15 @@ TEST_F(Untouched, NothingOnDiskOrInTheRegistryChangesWhateverTheViewDoes) {
     EXPECT_TRUE(platform::RemoveDirectoryW(At(L"app\\doc").c_str()));
     EXPECT_TRUE(platform::RemoveDirectoryW(At(L"app\\empty").c_str()));
     EXPECT_TRUE(platform::CreateDirectoryW(At(L"app\\new").c_str(), nullptr));
-    EXPECT_TRUE(platform::CopyFileW(At(L"app\\install.lst").c_str(),
-                                    At(L"app\\new\\copy.lst").c_str(), 1));
+    EXPECT_TRUE(
+        platform::CopyFileW(At(L"app\\install.lst").c_str(), At(L"app\\new\\copy.lst").c_str(), 1));
     // Opened for writing, emptied: in the view only.
-    platform::HANDLE list = platform::CreateFileW(
-        At(L"app\\install.lst").c_str(), platform::kGenericWrite, 0, nullptr,
-        platform::kCreateAlways, 0, nullptr);
+    platform::HANDLE list =
+        platform::CreateFileW(At(L"app\\install.lst").c_str(), platform::kGenericWrite, 0, nullptr,
+                              platform::kCreateAlways, 0, nullptr);
     EXPECT_NE(list, platform::kInvalidHandleValue);
     platform::CloseHandle(list);
-    EXPECT_TRUE(platform::SetFileAttributesW(At(L"app").c_str(),
-                                             platform::kFileAttributeHidden));
+    EXPECT_TRUE(platform::SetFileAttributesW(At(L"app").c_str(), platform::kFileAttributeHidden));
 
     platform::HKEY key = nullptr;
     ASSERT_EQ(platform::RegOpenKeyExA(platform::kHkeyCurrentUser, "Software\\VornViewTest", 0,
