@@ -117,7 +117,7 @@ struct RegKey;
 // it changed or removed stays changed.
 struct Origin {
   std::u16string path;             // on the source, as Windows is given it ("" for the roots)
-  std::shared_ptr<Node> source;          // host views: the node of the world being viewed
+  std::shared_ptr<Node> source;    // host views: the node of the world being viewed
   bool listed = false;             // every entry has been read in
   std::set<std::u16string> asked;  // names (upper-cased) already looked up in the source
   bool contentsRead = false;       // a file's bytes have been read in
@@ -137,7 +137,7 @@ struct Node {
   // that could not be read, so it is taken as allowed and said to be unknown.
   bool deleteDenied = false;
   bool rightsUnknown = false;
-  std::optional<Origin> origin;  // a view's node not made in memory
+  std::optional<Origin> origin;                              // a view's node not made in memory
   std::map<std::u16string, std::shared_ptr<Node>> children;  // keyed by upper-cased name
 };
 
@@ -149,12 +149,12 @@ struct RegValue {
 
 // Where a key of a view comes from; as Origin, for the registry.
 struct KeyOrigin {
-  bool machine = false;  // under HKLM rather than HKCU
-  std::string path;      // below the root, as RegOpenKeyEx is given it
-  const RegKey* source = nullptr;          // host views: the key of the world being viewed
+  bool machine = false;            // under HKLM rather than HKCU
+  std::string path;                // below the root, as RegOpenKeyEx is given it
+  const RegKey* source = nullptr;  // host views: the key of the world being viewed
   bool subkeysListed = false;
-  std::set<std::string> askedSubkeys;     // upper-cased
-  std::set<std::u16string> askedValues;   // upper-cased
+  std::set<std::string> askedSubkeys;    // upper-cased
+  std::set<std::u16string> askedValues;  // upper-cased
 };
 
 struct RegKey {

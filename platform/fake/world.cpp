@@ -205,9 +205,7 @@ RegValue* ValueOf(RegKey& key, std::u16string_view name) {
 
 bool DeletionRefused(const Node& node) { return TheWorld().standardUser && node.deleteDenied; }
 
-bool MachineWriteRefused(HKEY root) {
-  return TheWorld().standardUser && root == kHkeyLocalMachine;
-}
+bool MachineWriteRefused(HKEY root) { return TheWorld().standardUser && root == kHkeyLocalMachine; }
 
 void SetStandardUser(bool standard) { TheWorld().standardUser = standard; }
 bool IsStandardUser() { return TheWorld().standardUser; }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/text.h"
+#include "checker/companion_run.h"
 #include "checker/plan.h"
 #include "platform/fake/fake_windows.h"
-#include "tests/fake/fake_companion.h"
 #include "tests/json_reader.h"
 #include "tests/sandbox/sandbox.h"
 #include "uninstall/program.h"
@@ -122,7 +122,7 @@ class PlanFakeTest : public ::testing::Test {
     const std::string staged = "C:\\Users\\user\\AppData\\Local\\Temp\\Vorn1A";
     box_->MakeFile(staged + "\\VornUninstall.exe");
     box_->MakeFile(staged + "\\VornInstallElevated.exe");
-    vorn_test::UseFakeCompanion(StandardUser);
+    platform::fake::SetLaunchHandler(VnCheck::AssumedCompanion({.rights = StandardUser}));
     StandardUser(true);
     const int code = VnUninstall::RunWorker(app_, staged + "\\VornUninstall.exe",
                                             staged + "\\VornInstallElevated.exe");
@@ -451,7 +451,7 @@ TEST_F(PlanFakeTest, ListedFolderThatCannotBeListedIsKept) {
   LayOut();
   box_->MakeDir(app_ + "\\empty");
   WriteList("empty\\\r\n");
-  fake::ScopedFailAlways refused(Op::FindFirstFileExW, platform::kErrorAccessDenied);
+  fake::Find(VnUtils::Utf8ToUtf16(app_ + "\\empty"))->listRefused = true;
   const Plan plan = MakePlan(app_);
   ASSERT_FALSE(plan.steps.empty());
   EXPECT_EQ(plan.steps[0].line, 1u);
