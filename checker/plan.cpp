@@ -35,6 +35,8 @@ using VnUtils::LineKind;
 using VnUtils::PassEvent;
 using Error = VnUtils::Utils::Error;
 
+constexpr std::size_t kTempPathUnits = 32768;
+
 constexpr std::string_view kStandardUser =
     "a standard user starts the uninstaller: it has no manifest, so it runs without "
     "administrator rights whoever starts it";
@@ -382,9 +384,12 @@ void Run::CollectItems() {
 
 void Run::Go() {
   // The worker runs as the launcher leaves it: a copy of itself and of the
-  // companion in a staging folder of the user's temp folder, made in the view.
-  const auto staging = VnUtils::Utils::CreateStagingFolder();
-  const std::string staged = staging ? *staging : std::string("C:\\VornPlanStaging");
+  // companion in a folder of the user's temp folder, made in the view.
+  std::u16string temp(kTempPathUnits, u'\0');
+  const platform::DWORD units =
+      platform::GetTempPathW(static_cast<platform::DWORD>(temp.size()), temp.data());
+  temp.resize(units < temp.size() ? units : 0);
+  const std::string staged = VnUtils::Utf16ToUtf8(temp) + "VornPlan";
   const std::string own = staged + "\\VornUninstall.exe";
   const std::string companion = staged + "\\VornInstallElevated.exe";
   fake::AddFile(VnUtils::Utf8ToUtf16(own));
@@ -404,12 +409,30 @@ void Run::Go() {
                  .reason = "deleted with its subkeys"});
            }}));
 
+  const std::uint64_t startClock = fake::ClockMilliseconds();
+  const std::size_t firstCall = fake::Calls().size();
   {
     VnUtils::ScopedPassWatch watch([this](const PassEvent& event) { Take(event); });
     plan_.uninstallerExitCode = VnUninstall::RunWorker(plan_.installDir, own, companion);
   }
   plan_.completes = plan_.uninstallerExitCode == VnUninstall::kExitSuccess;
 
+  // Retries of one call are told once, with their count.
+  std::string last;
+  std::size_t times = 0;
+  for (std::size_t i = firstCall; i < fake::Calls().size(); ++i) {
+    const fake::Call& call = fake::Calls()[i];
+    if (!Changes(call.op)) continue;
+    std::string change = std::string(fake::OpName(call.op)) + " " + call.detail;
+    if (change == last) {
+      plan_.changes.back() = change + " (" + std::to_string(++times) + " times)";
+      continue;
+    }
+    times = 1;
+    plan_.changes.push_back(change);
+    last = std::move(change);
+  }
+  plan_.waitMilliseconds = fake::ClockMilliseconds() - startClock;
   for (const fake::MessageBoxRecord& box : fake::MessageBoxes()) {
     plan_.boxes.push_back({.caption = box.caption, .text = box.text, .style = box.style});
     if (box.caption == VnUtils::kFailureCaption) plan_.failure = box.text;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +36,8 @@ enum class Outcome {
   AlreadyGone,  // nothing is there: done at once
   Keeps,    // done without removing: a folder that still holds something, a Path without the entry
   Skipped,  // done untouched: names no item, the list itself, or the whole Path
-  HandsOver,   // refused for rights: the first pass stops and the elevation companion is asked
-  Fails,       // the pass stops here with a failure the user is shown
+  HandsOver,  // refused for rights: the first pass stops and the elevation companion is asked
+  Fails,      // the pass stops here with a failure the user is shown
 };
 
 struct PlanStep {
@@ -92,6 +93,10 @@ struct Plan {
   std::vector<PlanBox> boxes;
   std::vector<std::string> assumptions;  // what the plan takes for given, each once
   int uninstallerExitCode = 0;           // what the worker would return
+  // Every change the run asked of Windows, in order ("DeleteFileW C:\App\a.dll"),
+  // the companion's included; and how long its pauses would wait.
+  std::vector<std::string> changes;
+  std::uint64_t waitMilliseconds = 0;
 
   // 0 when the uninstall would complete, 1 when it would stop with a failure
   // (or not start at all).
