@@ -417,20 +417,10 @@ void Run::Go() {
   }
   plan_.completes = plan_.uninstallerExitCode == VnUninstall::kExitSuccess;
 
-  // Retries of one call are told once, with their count.
-  std::string last;
-  std::size_t times = 0;
   for (std::size_t i = firstCall; i < fake::Calls().size(); ++i) {
     const fake::Call& call = fake::Calls()[i];
-    if (!Changes(call.op)) continue;
-    std::string change = std::string(fake::OpName(call.op)) + " " + call.detail;
-    if (change == last) {
-      plan_.changes.back() = change + " (" + std::to_string(++times) + " times)";
-      continue;
-    }
-    times = 1;
-    plan_.changes.push_back(change);
-    last = std::move(change);
+    if (Changes(call.op))
+      plan_.changes.push_back(std::string(fake::OpName(call.op)) + " " + call.detail);
   }
   plan_.waitMilliseconds = fake::ClockMilliseconds() - startClock;
   for (const fake::MessageBoxRecord& box : fake::MessageBoxes()) {

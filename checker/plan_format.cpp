@@ -243,9 +243,14 @@ std::string FormatPlanJson(const Plan& plan) {
   }
   out += "]";
   out += ",\n  \"waitMilliseconds\": " + std::to_string(plan.waitMilliseconds);
+  // Retries of one call are told once, with their count.
   out += ",\n  \"changes\": [";
-  for (std::size_t i = 0; i < plan.changes.size(); ++i) {
-    out += (i == 0 ? "\n    " : ",\n    ") + JsonString(Shown(plan.changes[i]));
+  for (std::size_t i = 0; i < plan.changes.size();) {
+    std::size_t times = 1;
+    while (i + times < plan.changes.size() && plan.changes[i + times] == plan.changes[i]) ++times;
+    out += (i == 0 ? "\n    {" : ",\n    {") + std::string("\"call\": ") +
+           JsonString(Shown(plan.changes[i])) + ", \"times\": " + std::to_string(times) + "}";
+    i += times;
   }
   out += plan.changes.empty() ? "]" : "\n  ]";
   out += ",\n  \"items\": [";
