@@ -24,41 +24,47 @@
 
 namespace platform::fake {
 
-// Every boundary operation, for fault injection and the call log.
+// Every boundary operation, for fault injection and the call log: one list,
+// from which the enumeration and the names are made.
+#define VORN_FAKE_OPERATIONS(X) \
+  X(CopyFileW)                  \
+  X(CreateFileW)                \
+  X(ReadFile)                   \
+  X(CloseHandle)                \
+  X(DeleteFileW)                \
+  X(SetFileAttributesW)         \
+  X(RemoveDirectoryW)           \
+  X(CreateDirectoryW)           \
+  X(FindFirstFileExW)           \
+  X(FindFirstFileW)             \
+  X(FindNextFileW)              \
+  X(FindClose)                  \
+  X(GetTempPathW)               \
+  X(GetModuleFileNameW)         \
+  X(RegOpenKeyExA)              \
+  X(RegQueryValueExW)           \
+  X(RegSetValueExW)             \
+  X(RegDeleteValueA)            \
+  X(RegDeleteKeyA)              \
+  X(RegCloseKey)                \
+  X(CreateProcessW)             \
+  X(ShellExecuteExW)            \
+  X(WaitForSingleObject)        \
+  X(GetExitCodeProcess)         \
+  X(MessageBoxA)                \
+  X(MessageBoxW)                \
+  X(SendMessageTimeoutW)        \
+  X(Sleep)                      \
+  X(GetSystemDirectoryW)        \
+  X(GetFileAttributesW)         \
+  X(RegQueryValueExA)           \
+  X(RegEnumKeyExW)
+
 enum class Op {
-  CopyFileW,
-  CreateFileW,
-  ReadFile,
-  CloseHandle,
-  DeleteFileW,
-  SetFileAttributesW,
-  RemoveDirectoryW,
-  CreateDirectoryW,
-  FindFirstFileExW,
-  FindFirstFileW,
-  FindNextFileW,
-  FindClose,
-  GetTempPathW,
-  GetModuleFileNameW,
-  RegOpenKeyExA,
-  RegQueryValueExW,
-  RegSetValueExW,
-  RegDeleteValueA,
-  RegDeleteKeyA,
-  RegCloseKey,
-  CreateProcessW,
-  ShellExecuteExW,
-  WaitForSingleObject,
-  GetExitCodeProcess,
-  MessageBoxA,
-  MessageBoxW,
-  SendMessageTimeoutW,
-  Sleep,
-  GetSystemDirectoryW,
-  GetFileAttributesW,
-  RegQueryValueExA,
-  RegEnumKeyExW,
-  Count
+#define VORN_FAKE_OPERATION(name) name,
+  VORN_FAKE_OPERATIONS(VORN_FAKE_OPERATION)
+#undef VORN_FAKE_OPERATION
+      Count
 };
 
 std::string_view OpName(Op op);
