@@ -20,7 +20,7 @@
 #include "utils/folder_listing.h"
 #include "utils/installed_files.h"
 #include "utils/pass_report.h"
-#include "utils/path_list.h"
+#include "base/path_list.h"
 #include "utils/user_texts.h"
 #include "utils/utils.h"
 
