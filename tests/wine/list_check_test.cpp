@@ -186,6 +186,13 @@ class ListCheckWineTest : public ::testing::Test {
     }
     DumpKey(HKEY_CURRENT_USER, L"Software\\VornListCheck\\" + id_, out);
     DumpKey(HKEY_CURRENT_USER, L"Environment", out);
+    DumpKey(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+            out);
+    // The worker's staging folder, which a plan makes in its view alone.
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD units = ::GetTempPathW(MAX_PATH + 1, temp);
+    out.push_back("temp VornPlan " + std::to_string(::GetFileAttributesW(
+                                         (std::wstring(temp, units) + L"VornPlan").c_str())));
     return out;
   }
 
@@ -380,10 +387,22 @@ TEST_F(ListCheckWineTest, PlanAgreesWithTheRealRun) {
     ASSERT_NE(items, nullptr);
     ASSERT_GT(items->items.size(), 20u);
 
+    // The boxes and the exit code are the worker's own, recorded in the view.
+    const Json* result = plan->Get("result");
+    ASSERT_NE(result, nullptr);
+    const Json* exitCode = result->Get("uninstallerExitCode");
+    ASSERT_NE(exitCode, nullptr) << ran.out;
+    EXPECT_EQ(exitCode->number, 0.0) << ran.out;
+    const Json* boxes = plan->Get("boxes");
+    ASSERT_NE(boxes, nullptr);
+    ASSERT_EQ(boxes->items.size(), 1u) << ran.out;
+
     auto worker = StartStagedWorker(temp_, app_);
     ASSERT_TRUE(worker->Started());
     auto box = WaitForBox(kCompleted, kWait);
     ASSERT_TRUE(box.has_value()) << "no completion box";
+    EXPECT_EQ(boxes->items[0].String("caption"), kCompleted);
+    EXPECT_EQ(boxes->items[0].String("text"), box->text);
     EXPECT_TRUE(Press(*box, IDOK));
     EXPECT_EQ(worker->WaitExit(kWait), 0u);
 
