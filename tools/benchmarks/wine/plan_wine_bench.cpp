@@ -1,8 +1,9 @@
 // The dry run (vorn-list-check.exe --plan) on a 20,000-file installation
 // under Wine, beside the real worker on the same tree: wall time and peak
 // working set of each program. Figures only.
-#include <psapi.h>
 #include <windows.h>
+// psapi.h needs the types of windows.h.
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
