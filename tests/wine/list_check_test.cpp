@@ -404,9 +404,9 @@ TEST_F(ListCheckWineTest, PlanAgreesWithTheRealRun) {
     // The boxes and the exit code are the worker's own, recorded in the view.
     const Json* result = plan->Get("result");
     ASSERT_NE(result, nullptr);
-    const Json* predicted = result->Get("uninstallerExitCode");
-    ASSERT_NE(predicted, nullptr) << ran.out;
-    EXPECT_EQ(predicted->number, static_cast<double>(exitCode)) << ran.out;
+    const Json* uninstallerExit = result->Get("uninstallerExitCode");
+    ASSERT_NE(uninstallerExit, nullptr) << ran.out;
+    EXPECT_EQ(uninstallerExit->number, static_cast<double>(exitCode)) << ran.out;
     const Json* boxes = plan->Get("boxes");
     ASSERT_NE(boxes, nullptr);
     ASSERT_EQ(boxes->items.size(), 1u) << ran.out;
