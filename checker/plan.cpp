@@ -5,6 +5,7 @@
 
 #include "base/install_line.h"
 #include "base/install_list_text.h"
+#include "base/path_list.h"
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "base/windows_path.h"
@@ -20,7 +21,6 @@
 #include "utils/folder_listing.h"
 #include "utils/installed_files.h"
 #include "utils/pass_report.h"
-#include "base/path_list.h"
 #include "utils/user_texts.h"
 #include "utils/utils.h"
 
@@ -217,7 +217,6 @@ class Run {
   std::size_t callAtStart_ = 0;
   std::optional<std::size_t> closingCall_;
   bool closingRan_ = false;
-  std::vector<std::string> pruned_;
 };
 
 void Run::Add(PlanStep step, std::size_t index, bool alreadyGone) {
@@ -323,8 +322,9 @@ void Run::CloseFolder() {
   }
   if (!FileExists(plan_.installDir)) {
     plan_.folderFate = Plan::FolderFate::Deleted;
-    plan_.folderReason = closingRan_ ? "nothing but configuration files was left, so it went whole"
-                                     : "it is gone at the end";
+    plan_.folderReason = closingRan_
+                             ? "nothing but configuration files, or nothing, was left: it goes"
+                             : "it is gone at the end";
     return;
   }
   if (!plan_.completes) {
@@ -433,7 +433,6 @@ void Run::Go() {
   if (plan_.list == Plan::List::Missing) plan_.closing = false;
   CloseFolder();
   CollectItems();
-  if (plan_.handOverLine) plan_.assumptions.emplace_back(kCompanionAssumption);
 }
 
 }  // namespace
@@ -441,7 +440,8 @@ void Run::Go() {
 Plan MakePlan(std::string_view installDir) {
   Plan plan;
   plan.installDir = std::string(installDir);
-  plan.assumptions = {std::string(kStandardUser), std::string(kNobodyHoldsItems)};
+  plan.assumptions = {std::string(kStandardUser), std::string(kCompanionAssumption),
+                      std::string(kNobodyHoldsItems)};
   if (!VnUtils::IsFullPath(installDir)) {
     plan.folder = Plan::Folder::NotFull;
   } else if (VnUtils::IsRootFolder(installDir)) {
