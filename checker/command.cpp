@@ -10,11 +10,8 @@
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "checker/list_checker.h"
+#include "checker/plan_command.h"
 #include "checker/report.h"
-
-#if defined(VORN_LIST_CHECK_PLAN)
-#include "checker/plan.h"
-#endif
 
 namespace VnCheck {
 
@@ -291,18 +288,7 @@ int Check(const Arguments& arguments, std::ostream& out, std::ostream& err) {
 }
 
 int RunPlan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
-#if defined(VORN_LIST_CHECK_PLAN)
-  (void)err;
-  const Plan plan = MakePlan(*arguments.plan);
-  out << (arguments.format == Format::Json ? FormatPlanJson(plan) : FormatPlanText(plan));
-  return plan.ExitCode();
-#else
-  (void)arguments;
-  (void)out;
-  err << "vorn-list-check: --plan needs Windows: it reads that machine's files, registry and "
-         "environment; run vorn-list-check.exe there\n";
-  return kBadUse;
-#endif
+  return RunPlanCommand(*arguments.plan, arguments.format == Format::Json, out, err);
 }
 
 // What a check's options do not go with; empty when they fit.

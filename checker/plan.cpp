@@ -1,49 +1,55 @@
 #include "checker/plan.h"
 
-#include <array>
-#include <cstdint>
-#include <unordered_map>
+#include <algorithm>
 #include <unordered_set>
 
 #include "base/install_line.h"
 #include "base/install_list_text.h"
+#include "base/path_list.h"
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "base/windows_path.h"
-#include "checker/list_checker.h"
+#include "checker/companion_assumption.h"
+#include "checker/companion_run.h"
 #include "checker/path_key.h"
-#include "checker/plan_state.h"
+#include "checker/report.h"
+#include "platform/fake/fake_windows.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
+#include "uninstall/program.h"
 #include "utils/environment_key.h"
 #include "utils/folder_listing.h"
 #include "utils/installed_files.h"
-#include "utils/path_list.h"
+#include "utils/pass_report.h"
+#include "utils/user_texts.h"
 #include "utils/utils.h"
 
 namespace VnCheck {
 
 namespace {
 
-using platform::DWORD;
+namespace fake = platform::fake;
+using fake::Op;
 using VnUtils::InstallLine;
 using VnUtils::LineKind;
-
-const char* Scope(bool machine) { return machine ? "machine" : "user"; }
-
+using VnUtils::PassEvent;
 using Error = VnUtils::Utils::Error;
 
-// The failure box the user would read for error, quoted.
-std::string Box(const Error& error) { return "\"" + error.Message() + "\""; }
+constexpr std::size_t kTempPathUnits = 32768;
 
-// --- The list --------------------------------------------------------------
+constexpr std::string_view kStandardUser =
+    "a standard user starts the uninstaller: it has no manifest, so it runs without "
+    "administrator rights whoever starts it";
+constexpr std::string_view kNobodyHoldsItems =
+    "no other program holds a listed item open at the time of the real run";
 
 struct ListedLine {
-  std::size_t number;
+  std::size_t number;  // as an editor numbers it
   std::string text;
 };
 
-// Reads the list as the uninstaller does, keeping each line's number.
+// Reads the list as the uninstaller does, keeping each line's number; the
+// pass counts the same non-empty lines.
 Plan::List ReadList(const std::string& path, std::vector<ListedLine>& lines) {
   const auto read = VnUtils::ReadInstallList(path, [&](const VnUtils::ListLine& line) {
     if (!line.text.empty()) lines.push_back({line.number, std::string(line.text)});
@@ -53,451 +59,296 @@ Plan::List ReadList(const std::string& path, std::vector<ListedLine>& lines) {
                                                                       : Plan::List::Unreadable;
 }
 
-// --- The uninstall, simulated -------------------------------------------------
+std::string WithoutTrailingSeparators(std::string_view path) {
+  const std::size_t root = VnUtils::RootLength(path);
+  while (path.size() > root && VnUtils::IsPathSeparator(path.back())) path.remove_suffix(1);
+  return std::string(path);
+}
 
-struct StepResult {
-  Outcome outcome = Outcome::AlreadyGone;
-  std::string kind;
-  std::string item;
-  std::string reason;
-  bool environmentChanged = false;
+// What a line names, as the pass takes it.
+struct Named {
+  std::string kind;   // "file", "folder", "key", "path-entry", "variable"
+  std::string scope;  // "machine" or "user" for Path entries and variables
+  std::string item;   // as shown
+  bool machine = false;
+  std::string target;  // the resolved path, the sub key, the entry, the variable's name
 };
 
-class Simulation {
- public:
-  Simulation(Plan& plan, std::vector<ListedLine> lines)
-      : plan_(plan),
-        lines_(std::move(lines)),
-        listPath_(VnUtils::InstallListPath(plan.installDir)) {}
+Named NameOf(std::string_view installDir, const InstallLine& line) {
+  const bool machine = line.kind == LineKind::MachinePath || line.kind == LineKind::MachineKey ||
+                       line.kind == LineKind::MachineVariable;
+  const std::string scope = machine ? "machine" : "user";
+  switch (line.kind) {
+    case LineKind::FileOrDirectory: {
+      std::string path = VnUtils::ResolveInstallPath(installDir, line.rest);
+      return {.kind = VnUtils::NamesDirectory(path) ? "folder" : "file",
+              .item = WithoutTrailingSeparators(path),
+              .target = path};
+    }
+    case LineKind::MachineKey:
+    case LineKind::UserKey:
+      return {.kind = "key",
+              .item = (machine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") +
+                      std::string(line.rest),
+              .machine = machine,
+              .target = std::string(line.rest)};
+    case LineKind::MachinePath:
+    case LineKind::UserPath:
+      return {.kind = "path-entry",
+              .scope = scope,
+              .item = std::string(line.rest),
+              .machine = machine,
+              .target = std::string(line.rest)};
+    case LineKind::MachineVariable:
+    case LineKind::UserVariable:
+      break;
+  }
+  return {.kind = "variable",
+          .scope = scope,
+          .item = std::string(line.rest),
+          .machine = machine,
+          .target = std::string(line.rest)};
+}
 
-  void Run();
+bool FileExists(const std::string& path) {
+  const std::u16string wide = VnUtils::ToWindowsPath(path);
+  return platform::GetFileAttributesW(wide.c_str()) != platform::kInvalidFileAttributes;
+}
+
+// Whether named is there now, asked of the machine the plan runs on through
+// reading calls alone.
+bool Present(const Named& named) {
+  if (named.kind == "file" || named.kind == "folder") return FileExists(named.target);
+  if (named.kind == "key") {
+    platform::HKEY key = nullptr;
+    const platform::LONG rc = platform::RegOpenKeyExA(
+        named.machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser,
+        named.target.c_str(), 0, platform::kKeyQueryValue, &key);
+    if (rc == static_cast<platform::LONG>(platform::kErrorSuccess)) {
+      platform::UniqueKeyHandle owned(key);
+    }
+    return rc != static_cast<platform::LONG>(platform::kErrorFileNotFound);
+  }
+  auto environment = VnUtils::OpenEnvironmentKey(named.machine, platform::kKeyQueryValue);
+  if (!environment) return false;
+  if (named.kind == "path-entry") {
+    const auto path = VnUtils::ReadStoredPath(environment->Get());
+    return path && VnUtils::RemovePathSegment(path->text, named.target).has_value();
+  }
+  platform::DWORD size = 0;
+  const platform::LONG rc = platform::RegQueryValueExA(environment->Get(), named.target.c_str(),
+                                                       nullptr, nullptr, nullptr, &size);
+  return rc != static_cast<platform::LONG>(platform::kErrorFileNotFound);
+}
+
+bool Changes(Op op) {
+  switch (op) {
+    case Op::CopyFileW:
+    case Op::DeleteFileW:
+    case Op::SetFileAttributesW:
+    case Op::RemoveDirectoryW:
+    case Op::CreateDirectoryW:
+    case Op::RegSetValueExW:
+    case Op::RegDeleteValueA:
+    case Op::RegDeleteKeyA:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ChangedSince(std::size_t call) {
+  const auto& calls = fake::Calls();
+  return std::any_of(calls.begin() + static_cast<std::ptrdiff_t>(call), calls.end(),
+                     [](const fake::Call& c) { return Changes(c.op); });
+}
+
+std::string Reason(Outcome outcome, const Named& named, std::string_view installDir,
+                   const Error* error) {
+  switch (outcome) {
+    case Outcome::Removes:
+      if (named.kind == "path-entry") return "taken out of the stored Path";
+      return named.kind == "folder" ? "removed" : "deleted";
+    case Outcome::AlreadyGone:
+      return "not there: done";
+    case Outcome::Keeps:
+      return named.kind == "folder" ? "still holds something: kept" : "still there: kept";
+    case Outcome::Skipped:
+      if (named.kind == "file" && VnUtils::NamesInstallList(installDir, named.target)) {
+        return "the list itself: done untouched, deleted only by the closing steps";
+      }
+      if (named.kind == "variable" && VnUtils::IsPathVariable(named.target)) {
+        return "the whole Path: never deleted, done untouched";
+      }
+      return "done untouched";
+    case Outcome::HandsOver:
+      return "refused for rights: the rest of the list, but the user entries, goes to the "
+             "elevation companion";
+    case Outcome::Fails:
+      break;
+  }
+  return "fails: the uninstall stops and shows \"" + (error ? error->Message() : "") + "\"";
+}
+
+// The worker's run on the view, watched.
+class Run {
+ public:
+  Run(Plan& plan, std::vector<ListedLine> lines) : plan_(plan), lines_(std::move(lines)) {}
+
+  void Go();
 
  private:
-  enum class PassEnd { Completed, HandedOver, Failed, NoList };
-
-  PassEnd Walk(PlanPass pass);
-  StepResult Undo(const InstallLine& line, PlanPass pass, bool mayHandOver);
-  StepResult File(const std::string& path);
-  StepResult Folder(const std::string& path);
-  StepResult Key(bool machine, std::string_view subKey, PlanPass pass, bool mayHandOver);
-  StepResult PathEntry(bool machine, std::string_view entry, PlanPass pass, bool mayHandOver);
-  StepResult Variable(bool machine, std::string_view name, PlanPass pass, bool mayHandOver);
-  StepResult MachineEnvironmentRefused(StepResult result, std::string_view what, bool mayHandOver);
-  void CompanionKeys();
-  void Close(bool withClosingSteps);
-  void Prune(Files::Node& folder, bool removeFolder);
-  std::optional<std::string> WhatKeeps(Files::Node& folder);
+  void Take(const PassEvent& event);
+  PlanPass Pass(bool firstPass) const {
+    if (inCompanion_) return PlanPass::Companion;
+    return firstPass ? PlanPass::First : PlanPass::Final;
+  }
+  void Add(PlanStep step, std::size_t index, bool alreadyGone);
+  void Assume(std::string note);
+  void NoteUnseen(const Named& named);
+  void CloseFolder();
   void CollectItems();
 
   Plan& plan_;
   std::vector<ListedLine> lines_;
-  std::string listPath_;
-  Files files_;
-  Keys keys_;
-  Environment environment_;
-  std::vector<std::string> prunedFolders_;
-  bool environmentChanged_ = false;
-  std::optional<std::size_t> firstPassStoppedAt_;
-  bool firstPassFailed_ = false;
+  std::unordered_set<std::size_t> shown_;  // lines already shown by an earlier pass
+  bool inCompanion_ = false;
+  bool before_ = false;
+  std::size_t callAtStart_ = 0;
+  std::optional<std::size_t> closingCall_;
+  bool closingRan_ = false;
 };
 
-void Simulation::Run() {
-  PassEnd first = Walk(PlanPass::First);
-  PassEnd last = PassEnd::Failed;
-  if (first == PassEnd::HandedOver) {
-    CompanionKeys();
-    last = Walk(PlanPass::Companion);
-  } else {
-    last = Walk(PlanPass::Final);
-  }
-  plan_.completes = last == PassEnd::Completed || last == PassEnd::NoList;
-  if (plan_.completes) {
-    Close(last == PassEnd::Completed);
-  } else {
-    plan_.folderReason = "the uninstall stops before it decides about the installation folder";
-  }
-  // The worker's last word on the folder: removed when empty by now.
-  Files::Node& folder = files_.At(plan_.installDir);
-  // One that cannot be listed is not known to be empty; a link in its place
-  // is the user's and stays.
-  if (plan_.folder == Plan::Folder::Full && folder.present && folder.IsFolder() &&
-      !folder.IsLink() && !folder.unreadable && files_.FirstPresent(folder) == nullptr) {
-    files_.Remove(folder);
-    if (plan_.folderFate != Plan::FolderFate::Deleted) {
-      plan_.folderFate = Plan::FolderFate::Deleted;
-      plan_.folderReason = "it is empty at the end, and the worker removes it";
-    }
-  }
-  CollectItems();
+void Run::Add(PlanStep step, std::size_t index, bool alreadyGone) {
+  // A later pass finds an earlier one's work done: of the lines shown
+  // before, it shows only what it still does.
+  const bool again = step.pass != PlanPass::First && shown_.count(index) != 0;
+  if (again && alreadyGone) return;
+  shown_.insert(index);
+  plan_.steps.push_back(std::move(step));
 }
 
-Simulation::PassEnd Simulation::Walk(PlanPass pass) {
-  const bool firstPass = pass == PlanPass::First;
-  // The worker's final pass takes up the user entries that a failed first
-  // pass left; after a hand-over the first pass has done them all.
-  const bool includeUsers = firstPass || (pass == PlanPass::Final && firstPassFailed_);
-  // Each pass reads the list anew; a first pass that deleted it leaves the
-  // later ones nothing to walk.
-  if (!files_.At(listPath_).present) return PassEnd::NoList;
-  bool changed = false;
-  bool handedOver = false;
-  for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) {
-    const std::optional<InstallLine> parsed = VnUtils::ParseListedLine(it->text);
-    PlanStep step{.pass = pass, .line = it->number, .text = Shown(it->text)};
-    if (!parsed) {
-      if (firstPass) {
-        step.kind = "line";
-        step.outcome = Outcome::Skipped;
-        step.reason = "holds a NUL before its end: it names no item and is skipped";
-        plan_.steps.push_back(std::move(step));
+void Run::Assume(std::string note) {
+  if (std::find(plan_.assumptions.begin(), plan_.assumptions.end(), note) ==
+      plan_.assumptions.end()) {
+    plan_.assumptions.push_back(std::move(note));
+  }
+}
+
+// What the view could not read of an item is taken for given, and said.
+void Run::NoteUnseen(const Named& named) {
+  if (named.kind != "file" && named.kind != "folder") return;
+  const fake::Node* node = fake::Find(VnUtils::ToWindowsPath(named.target));
+  if (node == nullptr) return;
+  if (node->rightsUnknown) {
+    Assume("who may delete " + Shown(named.item) +
+           " could not be read: taken as allowed for a standard user");
+  }
+  if (node->listRefused) {
+    Assume(Shown(named.item) + " cannot be listed: taken as holding something");
+  }
+}
+
+void Run::Take(const PassEvent& event) {
+  switch (event.what) {
+    case PassEvent::What::Unreadable:
+      Add(PlanStep{.pass = Pass(event.firstPass),
+                   .line = lines_[event.index].number,
+                   .text = Shown(lines_[event.index].text),
+                   .kind = "line",
+                   .outcome = Outcome::Skipped,
+                   .reason = "holds a NUL before its end: it names no item and is skipped"},
+          event.index, true);
+      return;
+    case PassEvent::What::LineSkipped:
+      return;
+    case PassEvent::What::LineStarts: {
+      const Named named = NameOf(plan_.installDir, *event.line);
+      NoteUnseen(named);
+      before_ = Present(named);
+      callAtStart_ = fake::Calls().size();
+      return;
+    }
+    case PassEvent::What::LineDone: {
+      const Named named = NameOf(plan_.installDir, *event.line);
+      Outcome outcome = Outcome::AlreadyGone;
+      if (event.error != nullptr) {
+        outcome = *event.error == Error::AccessDenied() ? Outcome::HandsOver : Outcome::Fails;
+      } else if (before_) {
+        const bool changed = ChangedSince(callAtStart_);
+        outcome =
+            !Present(named) ? Outcome::Removes : (changed ? Outcome::Keeps : Outcome::Skipped);
       }
-      continue;
+      const std::size_t number = lines_[event.index].number;
+      if (outcome == Outcome::HandsOver && !plan_.handOverLine) plan_.handOverLine = number;
+      if (outcome == Outcome::Fails) plan_.failureLine = number;
+      Add(PlanStep{.pass = Pass(event.firstPass),
+                   .line = number,
+                   .text = Shown(lines_[event.index].text),
+                   .kind = named.kind,
+                   .item = named.item,
+                   .outcome = outcome,
+                   .reason = Reason(outcome, named, plan_.installDir, event.error)},
+          event.index, outcome == Outcome::AlreadyGone);
+      return;
     }
-    const InstallLine& line = *parsed;
-    if (line.user ? !includeUsers : handedOver) continue;
-    StepResult result = Undo(line, pass, firstPass && !line.user);
-    step.kind = std::move(result.kind);
-    step.item = std::move(result.item);
-    step.outcome = result.outcome;
-    step.reason = std::move(result.reason);
-    // A later pass finds the first pass's work done: of the lines the first
-    // pass reached, it shows only what it still changes.
-    const bool reachedBefore =
-        !firstPass && (!firstPassStoppedAt_ || it->number >= *firstPassStoppedAt_ || line.user);
-    const bool shown = !reachedBefore || step.outcome == Outcome::Removes ||
-                       step.outcome == Outcome::Fails || step.outcome == Outcome::HandsOver;
-    if (shown) plan_.steps.push_back(std::move(step));
-    if (result.outcome == Outcome::HandsOver) {
-      // The rest is the companion's, but for the user entries, which this
-      // pass still does.
-      plan_.handOverLine = it->number;
-      firstPassStoppedAt_ = it->number;
-      handedOver = true;
-      continue;
-    }
-    if (result.outcome == Outcome::Fails) {
-      if (firstPass) {
-        firstPassStoppedAt_ = it->number;
-        firstPassFailed_ = true;
-      } else {
-        plan_.failureLine = it->number;
-        plan_.failure = plan_.steps.back().reason;
+    case PassEvent::What::ClosingStarts:
+      closingCall_ = fake::Calls().size();
+      plan_.closing = true;
+      return;
+    case PassEvent::What::PassEnds:
+      if (!closingCall_) return;
+      // What pruning removed: the folders it asked Windows to remove that
+      // are gone now.
+      for (std::size_t i = *closingCall_; i < fake::Calls().size(); ++i) {
+        const fake::Call& call = fake::Calls()[i];
+        if (call.op == Op::RemoveDirectoryW && !FileExists(call.detail)) {
+          plan_.pruned.push_back(call.detail);
+        }
       }
-      environmentChanged_ = environmentChanged_ || changed;
-      return PassEnd::Failed;
-    }
-    changed = changed || result.environmentChanged;
-  }
-  environmentChanged_ = environmentChanged_ || changed;
-  return handedOver ? PassEnd::HandedOver : PassEnd::Completed;
-}
-
-StepResult Simulation::Undo(const InstallLine& line, PlanPass pass, bool mayHandOver) {
-  switch (line.kind) {
-    case LineKind::MachinePath:
-    case LineKind::UserPath:
-      return PathEntry(line.kind == LineKind::MachinePath, line.rest, pass, mayHandOver);
-    case LineKind::MachineVariable:
-    case LineKind::UserVariable:
-      return Variable(line.kind == LineKind::MachineVariable, line.rest, pass, mayHandOver);
-    case LineKind::MachineKey:
-    case LineKind::UserKey:
-      return Key(line.kind == LineKind::MachineKey, line.rest, pass, mayHandOver);
-    case LineKind::FileOrDirectory: {
-      const std::string path = VnUtils::ResolveInstallPath(plan_.installDir, line.rest);
-      if (VnUtils::NamesInstallList(plan_.installDir, path)) {
-        return StepResult{.outcome = Outcome::Skipped,
-                          .kind = "file",
-                          .item = path,
-                          .reason =
-                              "names install.lst itself: counted as done; the list goes "
-                              "only after a final pass has walked it all"};
-      }
-      return VnUtils::NamesDirectory(path) ? Folder(path) : File(path);
-    }
-  }
-  return {};
-}
-
-StepResult Simulation::File(const std::string& path) {
-  StepResult result{.kind = "file", .item = path};
-  Files::Node& node = files_.At(path);
-  if (!node.present) {
-    result.outcome = Outcome::AlreadyGone;
-    result.reason = "not there";
-  } else if (node.IsFolder()) {
-    result.outcome = Outcome::Fails;
-    result.reason =
-        "it is a folder, which DeleteFileW refuses: after 101 attempts the uninstall "
-        "stops with " +
-        Box(Error::FailedToDeleteFile(path));
-  } else if ((node.attributes & platform::kFileAttributeReadonly) != 0) {
-    result.outcome = Outcome::Fails;
-    result.reason =
-        "it is read-only, which DeleteFileW refuses: after 101 attempts the "
-        "uninstall stops with " +
-        Box(Error::FailedToDeleteFile(path));
-  } else {
-    files_.Remove(node);
-    result.outcome = Outcome::Removes;
-    result.reason = "deleted";
-  }
-  return result;
-}
-
-StepResult Simulation::Folder(const std::string& path) {
-  StepResult result{.kind = "folder", .item = path};
-  Files::Node& node = files_.At(path);
-  if (!node.present) {
-    result.outcome = Outcome::AlreadyGone;
-    result.reason = "not there";
-    return result;
-  }
-  if (!node.IsFolder()) {
-    result.outcome = Outcome::Fails;
-    result.reason =
-        "it is a file, which RemoveDirectoryW refuses: after 101 attempts the "
-        "uninstall stops with " +
-        Box(Error::FailedToRemoveDirectory(path));
-    return result;
-  }
-  if (node.IsLink()) {
-    files_.RemoveWithContents(node);
-    result.outcome = Outcome::Removes;
-    result.reason = "a folder link: the link goes, whatever its target holds, and the target stays";
-    return result;
-  }
-  if (Files::Node* holds = files_.FirstPresent(node)) {
-    result.outcome = Outcome::Keeps;
-    result.reason = "kept: it still holds " + holds->path;
-    return result;
-  }
-  if (node.unreadable) {
-    result.outcome = Outcome::Keeps;
-    result.reason = "kept: its entries cannot be listed, so it is taken to hold something";
-    return result;
-  }
-  if ((node.attributes & platform::kFileAttributeReadonly) != 0) {
-    result.outcome = Outcome::Fails;
-    result.reason =
-        "it is read-only, which RemoveDirectoryW refuses: after 101 attempts the "
-        "uninstall stops with " +
-        Box(Error::FailedToRemoveDirectory(path));
-    return result;
-  }
-  files_.Remove(node);
-  result.outcome = Outcome::Removes;
-  result.reason = "empty by then: removed";
-  return result;
-}
-
-StepResult Simulation::Key(bool machine, std::string_view subKey, PlanPass pass, bool mayHandOver) {
-  Keys::Node& node = keys_.At(machine, subKey);
-  StepResult result{.kind = "key", .item = node.name};
-  if (!node.present) {
-    result.outcome = Outcome::AlreadyGone;
-    result.reason = "not there";
-    return result;
-  }
-  std::string refusal;
-  if (subKey.empty()) {
-    refusal = "it names " + RootName(machine) + " itself, which is never deleted";
-  } else if (machine && pass != PlanPass::Companion) {
-    refusal = "it lies in HKEY_LOCAL_MACHINE, which needs administrator rights";
-  } else if (node.openError != 0 && pass != PlanPass::Companion) {
-    refusal = "it cannot even be opened for reading (code " + std::to_string(node.openError) + ")";
-  } else if (const Keys::Node* subkey = Keys::FirstPresentSubkey(node)) {
-    refusal = "it still has the subkey " + subkey->name + ", and RegDeleteKeyA deletes no subkeys";
-  }
-  if (refusal.empty()) {
-    keys_.Remove(node);
-    result.outcome = Outcome::Removes;
-    result.reason = "deleted";
-  } else if (mayHandOver) {
-    result.outcome = Outcome::HandsOver;
-    result.reason = "refused: " + refusal +
-                    "; the first pass stops here and the elevation companion is asked to finish";
-  } else {
-    result.outcome = Outcome::Fails;
-    result.reason = "refused: " + refusal + "; the uninstall stops with " +
-                    Box(Error::FailedToDeleteRegistryKey(node.name));
-  }
-  return result;
-}
-
-// A standard user may not write the machine environment: a first pass hands
-// that over like a key; any other pass stops.
-StepResult Simulation::MachineEnvironmentRefused(StepResult result, std::string_view what,
-                                                 bool mayHandOver) {
-  result.environmentChanged = false;
-  result.outcome = mayHandOver ? Outcome::HandsOver : Outcome::Fails;
-  result.reason =
-      std::string(what) + " needs administrator rights, which a standard user's run lacks: " +
-      (mayHandOver ? "the first pass hands the rest over to the elevation companion"
-                   : "the uninstall stops with " + Box(Error::FailedToUpdateEnvironment()));
-  return result;
-}
-
-StepResult Simulation::PathEntry(bool machine, std::string_view entry, PlanPass pass,
-                                 bool mayHandOver) {
-  StepResult result{.kind = "path-entry", .item = std::string(entry)};
-  const std::string where = std::string(Scope(machine)) + " Path";
-  if (machine && pass != PlanPass::Companion) {
-    return MachineEnvironmentRefused(std::move(result), "the machine Path", mayHandOver);
-  }
-  std::optional<std::string>& value = environment_.Path(machine);
-  if (!value) {
-    result.outcome = Outcome::Fails;
-    result.reason = "the " + where + " is missing or is no string: the uninstall stops with " +
-                    Box(Error::FailedToUpdateEnvironment());
-    return result;
-  }
-  if (auto edited = VnUtils::RemovePathSegment(*value, entry)) {
-    *value = std::move(*edited);
-    result.outcome = Outcome::Removes;
-    result.reason = "present in the " + where + ": taken out";
-    result.environmentChanged = true;
-  } else {
-    result.outcome = Outcome::AlreadyGone;
-    result.reason = entry.find(';') != std::string_view::npos
-                        ? "holds \";\", so it matches no single entry of the " + where +
-                              ": nothing is taken out"
-                        : "not in the " + where;
-  }
-  return result;
-}
-
-StepResult Simulation::Variable(bool machine, std::string_view name, PlanPass pass,
-                                bool mayHandOver) {
-  StepResult result{.kind = "variable", .item = std::string(name)};
-  const std::string what = std::string(Scope(machine)) + " variable";
-  if (VnUtils::IsPathVariable(name)) {
-    result.outcome = Outcome::Skipped;
-    result.reason = "names the whole Path, which is never deleted: counted as done";
-    return result;
-  }
-  // Handled at all, it counts as a change of the environment.
-  result.environmentChanged = true;
-  if (name.empty()) {
-    result.outcome = Outcome::AlreadyGone;
-    result.reason = "an empty name names no variable: nothing to delete";
-    return result;
-  }
-  if (machine && pass != PlanPass::Companion) {
-    return MachineEnvironmentRefused(std::move(result), "a machine variable", mayHandOver);
-  }
-  if (!environment_.KeyExists(machine)) {
-    result.environmentChanged = false;
-    result.outcome = Outcome::Fails;
-    result.reason = "the " + what + "s' key is missing: the uninstall stops with " +
-                    Box(Error::FailedToUpdateEnvironment());
-    return result;
-  }
-  bool& present = environment_.Variable(machine, name);
-  if (present) {
-    present = false;
-    result.outcome = Outcome::Removes;
-    result.reason = "set as a " + what + ": deleted";
-  } else {
-    result.outcome = Outcome::AlreadyGone;
-    result.reason = "not set as a " + what;
-  }
-  return result;
-}
-
-// The companion finishes with administrator rights: the listed keys go with
-// their subkeys, then its final pass.
-void Simulation::CompanionKeys() {
-  if (!files_.At(listPath_).present) return;
-  for (const ListedLine& listed : lines_) {
-    // User entries are the worker's: the companion may run as another account.
-    const std::optional<InstallLine> line = VnUtils::ParseListedLine(listed.text);
-    if (!line || line->user) continue;
-    if (line->kind != LineKind::MachineKey && line->kind != LineKind::UserKey) continue;
-    if (line->rest.empty()) continue;
-    Keys::Node& node = keys_.At(line->kind == LineKind::MachineKey, line->rest);
-    if (!node.present) continue;
-    keys_.RemoveWithSubkeys(node);
-    plan_.steps.push_back(PlanStep{.pass = PlanPass::Companion,
-                                   .line = listed.number,
-                                   .text = Shown(listed.text),
-                                   .kind = "key",
-                                   .item = node.name,
-                                   .outcome = Outcome::Removes,
-                                   .reason = "deleted with its subkeys"});
+      closingCall_.reset();
+      closingRan_ = true;
+      return;
   }
 }
 
-void Simulation::Close(bool withClosingSteps) {
-  plan_.closing = withClosingSteps;
-  if (withClosingSteps) {
-    if (environmentChanged_) {
-      plan_.broadcast = "a Path entry was taken out or a variable line was handled";
-    }
-    Files::Node& list = files_.At(listPath_);
-    if (list.present) files_.Remove(list);
-  }
+void Run::CloseFolder() {
   if (plan_.folder == Plan::Folder::Root) {
     plan_.folderFate = Plan::FolderFate::Untouched;
     plan_.folderReason =
-        "the installation folder is a root: no pruning, no configuration-file "
-        "test and no deletion";
+        "the installation folder is a root: no pruning, no configuration-file test and no "
+        "deletion";
     return;
   }
-  Files::Node& folder = files_.At(plan_.installDir);
-  if (withClosingSteps) Prune(folder, false);
-  if (auto keeps = WhatKeeps(folder)) {
-    plan_.folderFate = Plan::FolderFate::Kept;
-    plan_.folderReason = *keeps;
+  if (!FileExists(plan_.installDir)) {
+    plan_.folderFate = Plan::FolderFate::Deleted;
+    plan_.folderReason = closingRan_
+                             ? "nothing but configuration files, or nothing, was left: it goes"
+                             : "it is gone at the end";
     return;
   }
-  plan_.folderFate = Plan::FolderFate::Deleted;
-  plan_.folderReason =
-      folder.present ? "nothing but configuration files is left, so it goes whole" : "already gone";
-  if (folder.present) files_.RemoveWithContents(folder);
-}
-
-void Simulation::Prune(Files::Node& folder, bool removeFolder) {
-  files_.List(folder);
-  for (Files::Node* sub : folder.folders) {
-    if (!sub->present) continue;
-    if (sub->IsLink()) {
-      files_.RemoveWithContents(*sub);
-      plan_.pruned.push_back(sub->path + " (a folder link: the link only)");
-    } else {
-      Prune(*sub, true);
+  if (!plan_.completes) {
+    plan_.folderFate = Plan::FolderFate::Untouched;
+    plan_.folderReason = "the uninstall stops before it decides about the installation folder";
+    return;
+  }
+  plan_.folderFate = Plan::FolderFate::Kept;
+  std::string left;
+  std::size_t shown = 0;
+  for (auto kind :
+       {VnUtils::FolderListing::Kind::Files, VnUtils::FolderListing::Kind::Subfolders}) {
+    VnUtils::FolderListing listing(plan_.installDir, kind);
+    while (auto entry = listing.Next()) {
+      if (shown++ < 3) left += (left.empty() ? "" : ", ") + entry->path;
     }
+    if (listing.Unreadable())
+      left += (left.empty() ? "" : ", ") + std::string("(cannot be listed)");
   }
-  if (!removeFolder || !folder.present || folder.unreadable ||
-      (folder.attributes & platform::kFileAttributeReadonly) != 0) {
-    return;
-  }
-  if (files_.FirstPresent(folder) == nullptr) {
-    files_.Remove(folder);
-    plan_.pruned.push_back(folder.path);
-    prunedFolders_.push_back(folder.path);
-  }
+  plan_.folderReason = left.empty() ? "it is still there" : "it still holds " + left;
+  if (shown > 3) plan_.folderReason += " and " + std::to_string(shown - 3) + " more";
 }
 
-// The first thing that keeps the installation folder: a file that is no
-// configuration file, a folder link (never followed), a folder that cannot
-// be listed. A folder that is gone holds nothing.
-std::optional<std::string> Simulation::WhatKeeps(Files::Node& folder) {
-  if (!folder.present) return std::nullopt;
-  files_.List(folder);
-  if (folder.unreadable) return folder.path + " cannot be listed";
-  for (Files::Node* file : folder.files) {
-    if (file->present && !VnUtils::IsConfigurationFile(file->path)) return file->path + " is left";
-  }
-  for (Files::Node* sub : folder.folders) {
-    if (!sub->present) continue;
-    if (sub->IsLink()) return sub->path + " is a folder link, which is never followed";
-    if (auto keeps = WhatKeeps(*sub)) return keeps;
-  }
-  return std::nullopt;
-}
-
-void Simulation::CollectItems() {
+void Run::CollectItems() {
   std::unordered_set<std::string> seen;
   const auto add = [&](std::string kind, std::string scope, std::string item, bool present) {
     std::string same = kind + '|' + scope + '|';
@@ -510,44 +361,78 @@ void Simulation::CollectItems() {
     plan_.items.push_back({std::move(kind), std::move(scope), std::move(item), present});
   };
   for (const ListedLine& listed : lines_) {
-    const std::optional<InstallLine> parsed = VnUtils::ParseListedLine(listed.text);
-    if (!parsed) continue;
-    const InstallLine& line = *parsed;
-    const bool machine = line.kind == LineKind::MachinePath || line.kind == LineKind::MachineKey ||
-                         line.kind == LineKind::MachineVariable;
-    switch (line.kind) {
-      case LineKind::FileOrDirectory: {
-        const std::string path = VnUtils::ResolveInstallPath(plan_.installDir, line.rest);
-        const std::string shown = WithoutTrailingSeparators(path);
-        add(VnUtils::NamesDirectory(path) ? "folder" : "file", "", shown, files_.At(path).present);
-        break;
-      }
-      case LineKind::MachineKey:
-      case LineKind::UserKey: {
-        const Keys::Node& node = keys_.At(machine, line.rest);
-        add("key", "", node.name, node.present);
-        break;
-      }
-      case LineKind::MachinePath:
-      case LineKind::UserPath: {
-        if (line.rest.find(';') != std::string_view::npos) break;  // names no one entry
-        const std::optional<std::string>& value = environment_.Path(machine);
-        add("path-entry", Scope(machine), std::string(line.rest),
-            value && VnUtils::RemovePathSegment(*value, line.rest).has_value());
-        break;
-      }
-      case LineKind::MachineVariable:
-      case LineKind::UserVariable:
-        if (line.rest.empty()) break;
-        add("variable", Scope(machine), std::string(line.rest),
-            environment_.Variable(machine, line.rest));
-        break;
+    const std::optional<InstallLine> line = VnUtils::ParseListedLine(listed.text);
+    if (!line) continue;
+    // Lines that name no one entry or variable name nothing to look for.
+    if ((line->kind == LineKind::MachinePath || line->kind == LineKind::UserPath) &&
+        line->rest.find(';') != std::string_view::npos) {
+      continue;
     }
+    if ((line->kind == LineKind::MachineVariable || line->kind == LineKind::UserVariable) &&
+        line->rest.empty()) {
+      continue;
+    }
+    Named named = NameOf(plan_.installDir, *line);
+    const bool present = Present(named);
+    add(std::move(named.kind), std::move(named.scope), std::move(named.item), present);
   }
-  for (const std::string& pruned : prunedFolders_) add("folder", "", pruned, false);
+  for (const std::string& folder : plan_.pruned) add("folder", "", folder, FileExists(folder));
   if (plan_.folder != Plan::Folder::NotFull) {
-    add("installation-folder", "", plan_.installDir, files_.At(plan_.installDir).present);
+    add("installation-folder", "", plan_.installDir, FileExists(plan_.installDir));
   }
+}
+
+void Run::Go() {
+  // The worker runs as the launcher leaves it: a copy of itself and of the
+  // companion in a folder of the user's temp folder, made in the view.
+  std::u16string temp(kTempPathUnits, u'\0');
+  const platform::DWORD units =
+      platform::GetTempPathW(static_cast<platform::DWORD>(temp.size()), temp.data());
+  temp.resize(units < temp.size() ? units : 0);
+  const std::string staged = VnUtils::Utf16ToUtf8(temp) + "VornPlan";
+  const std::string own = staged + "\\VornUninstall.exe";
+  const std::string companion = staged + "\\VornInstallElevated.exe";
+  fake::AddFile(VnUtils::Utf8ToUtf16(own));
+  fake::AddFile(VnUtils::Utf8ToUtf16(companion));
+  fake::SetLaunchHandler(AssumedCompanion(
+      {.rights = [this](bool standard) { inCompanion_ = !standard; },
+       .keyTree =
+           [this](std::size_t index, bool machine, const std::string& subKey, bool deleted) {
+             if (!deleted) return;
+             plan_.steps.push_back(PlanStep{
+                 .pass = PlanPass::Companion,
+                 .line = lines_[index].number,
+                 .text = Shown(lines_[index].text),
+                 .kind = "key",
+                 .item = (machine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") + subKey,
+                 .outcome = Outcome::Removes,
+                 .reason = "deleted with its subkeys"});
+           }}));
+
+  const std::uint64_t startClock = fake::ClockMilliseconds();
+  const std::size_t firstCall = fake::Calls().size();
+  {
+    VnUtils::ScopedPassWatch watch([this](const PassEvent& event) { Take(event); });
+    plan_.uninstallerExitCode = VnUninstall::RunWorker(plan_.installDir, own, companion);
+  }
+  plan_.completes = plan_.uninstallerExitCode == VnUninstall::kExitSuccess;
+
+  for (std::size_t i = firstCall; i < fake::Calls().size(); ++i) {
+    const fake::Call& call = fake::Calls()[i];
+    if (Changes(call.op))
+      plan_.changes.push_back(std::string(fake::OpName(call.op)) + " " + call.detail);
+  }
+  plan_.waitMilliseconds = fake::ClockMilliseconds() - startClock;
+  for (const fake::MessageBoxRecord& box : fake::MessageBoxes()) {
+    plan_.boxes.push_back({.caption = box.caption, .text = box.text, .style = box.style});
+    if (box.caption == VnUtils::kFailureCaption) plan_.failure = box.text;
+  }
+  if (!fake::Broadcasts().empty()) {
+    plan_.broadcast = "the stored environment changed: running programs are told once";
+  }
+  if (plan_.list == Plan::List::Missing) plan_.closing = false;
+  CloseFolder();
+  CollectItems();
 }
 
 }  // namespace
@@ -555,25 +440,21 @@ void Simulation::CollectItems() {
 Plan MakePlan(std::string_view installDir) {
   Plan plan;
   plan.installDir = std::string(installDir);
+  plan.assumptions = {std::string(kStandardUser), std::string(kCompanionAssumption),
+                      std::string(kNobodyHoldsItems)};
   if (!VnUtils::IsFullPath(installDir)) {
     plan.folder = Plan::Folder::NotFull;
-    plan.failure = "the installation folder is not a full path: the worker touches nothing";
-    return plan;
+  } else if (VnUtils::IsRootFolder(installDir)) {
+    plan.folder = Plan::Folder::Root;
   }
-  if (VnUtils::IsRootFolder(installDir)) plan.folder = Plan::Folder::Root;
 
+  fake::ScopedView view;
   std::vector<ListedLine> lines;
-  plan.list = ReadList(VnUtils::InstallListPath(plan.installDir), lines);
-  plan.lines = lines.size();
-  if (plan.list == Plan::List::Unreadable) {
-    // Never taken for a shorter list: both passes stop before any line.
-    plan.failure =
-        "install.lst cannot be read to its end: the uninstall stops and reports it, "
-        "and nothing is removed";
-    plan.folderReason = "the uninstall stops before it decides about the installation folder";
-    return plan;
+  if (plan.folder != Plan::Folder::NotFull) {
+    plan.list = ReadList(VnUtils::InstallListPath(plan.installDir), lines);
+    plan.lines = lines.size();
   }
-  Simulation(plan, std::move(lines)).Run();
+  Run(plan, std::move(lines)).Go();
   return plan;
 }
 

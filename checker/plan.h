@@ -1,20 +1,23 @@
 // The dry run: what uninstalling a folder would do on this machine, line by
-// line, in the order the uninstaller works, and what would be left after.
+// line, in the order the uninstaller works, what it would show, and what
+// would be left after.
 //
-// It reads install.lst with the uninstaller's reader, grammar and resolution,
-// takes the machine's present state through read-only calls of the boundary
-// (attributes, listings, keys opened for reading, values queried), and runs
-// the worker's passes on a simulated copy of that state: a folder reached
-// after its contents went is removed, a key whose subkeys went earlier is
-// deleted, several PATH lines edit one value. It never changes anything.
+// It is the uninstaller's own worker, run on a view of the machine (the
+// in-memory Windows filled on first touch through read-only calls, every
+// change kept in memory, Sleep on a virtual clock, boxes recorded and
+// answered with their first button, no process started, nothing
+// broadcast). What it reports comes from that run: the pass's per-line
+// events, the calls and their answers, the boxes, the exit code. It changes
+// nothing on the machine.
 //
-// It assumes what the uninstaller is made for: a standard user starts it, so
-// HKLM and keys with subkeys are refused and handed to the elevation
-// companion, which finishes with administrator rights. It cannot foresee a
-// file held open by another program.
+// The view gives the rights of a standard user, as the uninstaller (no
+// manifest) has them whoever starts it. What the elevation companion does
+// after a hand-over is assumed (checker/companion_assumption.h); so is that
+// no other program holds a listed item open at the time of the real run.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +36,8 @@ enum class Outcome {
   AlreadyGone,  // nothing is there: done at once
   Keeps,    // done without removing: a folder that still holds something, a Path without the entry
   Skipped,  // done untouched: names no item, the list itself, or the whole Path
-  HandsOver,   // refused for rights: the first pass stops and the elevation companion is asked
-  Fails,       // the pass stops here with a failure the user is shown
+  HandsOver,  // refused for rights: the first pass stops and the elevation companion is asked
+  Fails,      // the pass stops here with a failure the user is shown
 };
 
 struct PlanStep {
@@ -55,6 +58,13 @@ struct PlanItem {
   bool present = false;
 };
 
+// A box the user would see, in order.
+struct PlanBox {
+  std::string caption;
+  std::string text;
+  unsigned style = 0;
+};
+
 struct Plan {
   enum class Folder { Full, Root, NotFull };
   enum class List { Read, Missing, Unreadable };
@@ -73,12 +83,20 @@ struct Plan {
 
   // Closing steps of a final pass that walked the whole list.
   bool closing = false;
-  std::optional<std::string> broadcast;  // why the environment change is announced
+  std::optional<std::string> broadcast;  // why the environment change is announced (any pass)
   std::vector<std::string> pruned;       // folders pruning removes, and link entries
   FolderFate folderFate = FolderFate::Untouched;
   std::string folderReason;
 
   std::vector<PlanItem> items;
+
+  std::vector<PlanBox> boxes;
+  std::vector<std::string> assumptions;  // what the plan takes for given, each once
+  int uninstallerExitCode = 0;           // what the worker would return
+  // Every change the run asked of Windows, in order ("DeleteFileW C:\App\a.dll"),
+  // the companion's included; and how long its pauses would wait.
+  std::vector<std::string> changes;
+  std::uint64_t waitMilliseconds = 0;
 
   // 0 when the uninstall would complete, 1 when it would stop with a failure
   // (or not start at all).
@@ -86,6 +104,8 @@ struct Plan {
 };
 
 // The plan for the installation folder installDir, as the worker receives it.
+// Host build: the machine is the in-memory Windows as it stands, which is
+// left as it was.
 Plan MakePlan(std::string_view installDir);
 
 std::string FormatPlanText(const Plan& plan);

@@ -105,9 +105,14 @@ std::string OptionalNumber(const std::optional<std::size_t>& number) {
 
 std::string FormatPlanText(const Plan& plan) {
   std::string out = "Plan for uninstalling " + Shown(plan.installDir) +
-                    "\n  as a standard user starts it; this plan changed nothing.\n";
+                    "\n  the uninstaller's own run on a read-only view of this machine, as a "
+                    "standard user starts it; this plan changed nothing.\n";
   if (plan.folder == Plan::Folder::NotFull) {
-    return out + "  " + plan.failure + ".\nResult: nothing is uninstalled (exit 1).\n";
+    out += "  the installation folder is not a full path: the worker touches nothing.\n";
+    for (const PlanBox& box : plan.boxes) {
+      out += "  box " + Shown(box.caption) + ": " + Shown(box.text) + "\n";
+    }
+    return out + "Result: nothing is uninstalled (exit 1).\n";
   }
   switch (plan.list) {
     case Plan::List::Read:
@@ -117,8 +122,10 @@ std::string FormatPlanText(const Plan& plan) {
       out += "  install.lst: missing; nothing recorded is undone.\n";
       break;
     case Plan::List::Unreadable:
-      out += "  install.lst: " + plan.failure + ".\nResult: fails (exit 1).\n";
-      return out;
+      out +=
+          "  install.lst: cannot be read to its end: the uninstall stops, reports it and "
+          "removes nothing.\n";
+      break;
   }
 
   std::optional<PlanPass> pass;
@@ -158,6 +165,15 @@ std::string FormatPlanText(const Plan& plan) {
   if (!plan.folderReason.empty()) out += ": " + Shown(plan.folderReason);
   out += "\n";
 
+  out += "\nBoxes the user would see:\n";
+  if (plan.boxes.empty()) out += "  none\n";
+  for (const PlanBox& box : plan.boxes) {
+    out += "  " + Shown(box.caption) + ": " + Shown(box.text) + "\n";
+  }
+  if (plan.waitMilliseconds != 0) {
+    out += "Waiting for busy items: " + std::to_string(plan.waitMilliseconds) + " ms\n";
+  }
+
   out += "\nResult: ";
   out += plan.completes ? "the uninstall completes (exit 0)"
                         : "the uninstall stops with a failure at line " +
@@ -175,6 +191,8 @@ std::string FormatPlanText(const Plan& plan) {
   }
   out += "After it: " + std::to_string(gone) + " named items gone";
   out += staying.empty() ? ", none staying.\n" : "; staying:\n" + staying;
+  out += "\nAssumed:\n";
+  for (const std::string& assumption : plan.assumptions) out += "  " + Shown(assumption) + "\n";
   return out;
 }
 
@@ -208,7 +226,33 @@ std::string FormatPlanJson(const Plan& plan) {
   out += ",\n  \"result\": {\"completes\": " + std::string(plan.completes ? "true" : "false") +
          ", \"failureLine\": " + OptionalNumber(plan.failureLine) + ", \"failure\": " +
          (plan.failure.empty() ? std::string("null") : JsonString(Shown(plan.failure))) +
-         ", \"exitCode\": " + std::to_string(plan.ExitCode()) + "}";
+         ", \"exitCode\": " + std::to_string(plan.ExitCode()) +
+         ", \"uninstallerExitCode\": " + std::to_string(plan.uninstallerExitCode) + "}";
+  out += ",\n  \"boxes\": [";
+  for (std::size_t i = 0; i < plan.boxes.size(); ++i) {
+    const PlanBox& box = plan.boxes[i];
+    out += (i == 0 ? "\n" : ",\n");
+    out += "    {\"caption\": " + JsonString(Shown(box.caption)) +
+           ", \"text\": " + JsonString(Shown(box.text)) +
+           ", \"style\": " + std::to_string(box.style) + "}";
+  }
+  out += plan.boxes.empty() ? "]" : "\n  ]";
+  out += ",\n  \"assumptions\": [";
+  for (std::size_t i = 0; i < plan.assumptions.size(); ++i) {
+    out += (i == 0 ? "" : ", ") + JsonString(Shown(plan.assumptions[i]));
+  }
+  out += "]";
+  out += ",\n  \"waitMilliseconds\": " + std::to_string(plan.waitMilliseconds);
+  // Retries of one call are told once, with their count.
+  out += ",\n  \"changes\": [";
+  for (std::size_t i = 0; i < plan.changes.size();) {
+    std::size_t times = 1;
+    while (i + times < plan.changes.size() && plan.changes[i + times] == plan.changes[i]) ++times;
+    out += (i == 0 ? "\n    {" : ",\n    {") + std::string("\"call\": ") +
+           JsonString(Shown(plan.changes[i])) + ", \"times\": " + std::to_string(times) + "}";
+    i += times;
+  }
+  out += plan.changes.empty() ? "]" : "\n  ]";
   out += ",\n  \"items\": [";
   first = true;
   for (const PlanItem& item : plan.items) {

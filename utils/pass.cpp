@@ -6,6 +6,7 @@
 #include "platform/windows.h"
 #include "utils/environment_key.h"
 #include "utils/installed_files.h"
+#include "utils/pass_report.h"
 #include "utils/utils.h"
 
 namespace VnUtils {
@@ -124,43 +125,65 @@ std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLi
 
 std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, bool firstPass,
                                                 bool includeUserEntries, bool& environmentChanged) {
+  const auto ends = [firstPass](std::expected<void, Error> result) {
+    TellPassEvent({.what = PassEvent::What::PassEnds,
+                   .firstPass = firstPass,
+                   .error = result ? nullptr : &result.error()});
+    return result;
+  };
   const std::string listPath = InstallListPath(installDir);
   InstalledFiles list;
   if (auto loaded = list.Load(listPath); !loaded) {
-    if (loaded.error() == InstalledFiles::LoadError::NotFound) return {};  // nothing recorded
+    if (loaded.error() == InstalledFiles::LoadError::NotFound) return ends({});  // nothing recorded
     // A list that is there but cannot be read whole must not be taken for a
     // shorter one: walking part of it and then deleting it would lose the
     // record of what is still installed.
-    return std::unexpected(Error::FailedToReadInstallList(listPath));
+    return ends(std::unexpected(Error::FailedToReadInstallList(listPath)));
   }
 
   // Once a first pass meets a step that needs rights, the rest of the walk
   // is the elevation companion's, except the user entries: it skips them
   // and may run as another account, so they are still done here.
   bool handedOver = false;
-  for (auto it = list.lines.rbegin(); it != list.lines.rend(); ++it) {
+  for (std::size_t index = list.lines.size(); index-- > 0;) {
+    PassEvent event{.firstPass = firstPass, .index = index};
     // Windows reads a name only up to its first NUL, so a line with one
     // inside would act on an item nobody listed ("keep.txt<NUL>.bak").
-    const std::optional<InstallLine> line = ParseListedLine(*it);
-    if (!line) continue;
-    if (line->user ? !includeUserEntries : handedOver) continue;
+    const std::optional<InstallLine> line = ParseListedLine(list.lines[index]);
+    if (!line) {
+      event.what = PassEvent::What::Unreadable;
+      TellPassEvent(event);
+      continue;
+    }
+    event.line = &*line;
+    if (line->user ? !includeUserEntries : handedOver) {
+      event.what = PassEvent::What::LineSkipped;
+      TellPassEvent(event);
+      continue;
+    }
+    event.what = PassEvent::What::LineStarts;
+    TellPassEvent(event);
     auto changed = UndoLine(installDir, *line, firstPass && !line->user);
+    event.what = PassEvent::What::LineDone;
+    event.error = changed ? nullptr : &changed.error();
+    TellPassEvent(event);
     if (!changed && changed.error() == Error::AccessDenied()) {
       handedOver = true;
       continue;
     }
-    if (!changed) return std::unexpected(std::move(changed.error()));
+    if (!changed) return ends(std::unexpected(std::move(changed.error())));
     environmentChanged = environmentChanged || *changed;
   }
-  if (handedOver) return std::unexpected(Error::AccessDenied());
+  if (handedOver) return ends(std::unexpected(Error::AccessDenied()));
 
-  if (firstPass) return {};
+  if (firstPass) return ends({});
+  TellPassEvent({.what = PassEvent::What::ClosingStarts, .firstPass = firstPass});
   if (environmentChanged) BroadcastEnvironmentChange();
   const std::u16string wideList = ToWindowsPath(listPath);
   platform::DeleteFileW(wideList.c_str());
   // In a root, the empty folders are the user's, anywhere on the drive.
   if (!IsRootFolder(installDir)) RemoveEmptyDirectories(installDir, false);
-  return {};
+  return ends({});
 }
 
 std::expected<void, Failure> Utils::Uninstall(std::string_view installDir, bool& environmentChanged,

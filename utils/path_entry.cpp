@@ -8,7 +8,7 @@
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "utils/environment_key.h"
-#include "utils/path_list.h"
+#include "base/path_list.h"
 #include "utils/utils.h"
 
 namespace VnUtils {

@@ -24,41 +24,47 @@
 
 namespace platform::fake {
 
-// Every boundary operation, for fault injection and the call log.
+// Every boundary operation, for fault injection and the call log: one list,
+// from which the enumeration and the names are made.
+#define VORN_FAKE_OPERATIONS(X) \
+  X(CopyFileW)                  \
+  X(CreateFileW)                \
+  X(ReadFile)                   \
+  X(CloseHandle)                \
+  X(DeleteFileW)                \
+  X(SetFileAttributesW)         \
+  X(RemoveDirectoryW)           \
+  X(CreateDirectoryW)           \
+  X(FindFirstFileExW)           \
+  X(FindFirstFileW)             \
+  X(FindNextFileW)              \
+  X(FindClose)                  \
+  X(GetTempPathW)               \
+  X(GetModuleFileNameW)         \
+  X(RegOpenKeyExA)              \
+  X(RegQueryValueExW)           \
+  X(RegSetValueExW)             \
+  X(RegDeleteValueA)            \
+  X(RegDeleteKeyA)              \
+  X(RegCloseKey)                \
+  X(CreateProcessW)             \
+  X(ShellExecuteExW)            \
+  X(WaitForSingleObject)        \
+  X(GetExitCodeProcess)         \
+  X(MessageBoxA)                \
+  X(MessageBoxW)                \
+  X(SendMessageTimeoutW)        \
+  X(Sleep)                      \
+  X(GetSystemDirectoryW)        \
+  X(GetFileAttributesW)         \
+  X(RegQueryValueExA)           \
+  X(RegEnumKeyExW)
+
 enum class Op {
-  CopyFileW,
-  CreateFileW,
-  ReadFile,
-  CloseHandle,
-  DeleteFileW,
-  SetFileAttributesW,
-  RemoveDirectoryW,
-  CreateDirectoryW,
-  FindFirstFileExW,
-  FindFirstFileW,
-  FindNextFileW,
-  FindClose,
-  GetTempPathW,
-  GetModuleFileNameW,
-  RegOpenKeyExA,
-  RegQueryValueExW,
-  RegSetValueExW,
-  RegDeleteValueA,
-  RegDeleteKeyA,
-  RegCloseKey,
-  CreateProcessW,
-  ShellExecuteExW,
-  WaitForSingleObject,
-  GetExitCodeProcess,
-  MessageBoxA,
-  MessageBoxW,
-  SendMessageTimeoutW,
-  Sleep,
-  GetSystemDirectoryW,
-  GetFileAttributesW,
-  RegQueryValueExA,
-  RegEnumKeyExW,
-  Count
+#define VORN_FAKE_OPERATION(name) name,
+  VORN_FAKE_OPERATIONS(VORN_FAKE_OPERATION)
+#undef VORN_FAKE_OPERATION
+      Count
 };
 
 std::string_view OpName(Op op);
@@ -117,7 +123,7 @@ struct RegKey;
 // it changed or removed stays changed.
 struct Origin {
   std::u16string path;             // on the source, as Windows is given it ("" for the roots)
-  std::shared_ptr<Node> source;          // host views: the node of the world being viewed
+  std::shared_ptr<Node> source;    // host views: the node of the world being viewed
   bool listed = false;             // every entry has been read in
   std::set<std::u16string> asked;  // names (upper-cased) already looked up in the source
   bool contentsRead = false;       // a file's bytes have been read in
@@ -137,7 +143,7 @@ struct Node {
   // that could not be read, so it is taken as allowed and said to be unknown.
   bool deleteDenied = false;
   bool rightsUnknown = false;
-  std::optional<Origin> origin;  // a view's node not made in memory
+  std::optional<Origin> origin;                              // a view's node not made in memory
   std::map<std::u16string, std::shared_ptr<Node>> children;  // keyed by upper-cased name
 };
 
@@ -149,12 +155,12 @@ struct RegValue {
 
 // Where a key of a view comes from; as Origin, for the registry.
 struct KeyOrigin {
-  bool machine = false;  // under HKLM rather than HKCU
-  std::string path;      // below the root, as RegOpenKeyEx is given it
-  const RegKey* source = nullptr;          // host views: the key of the world being viewed
+  bool machine = false;            // under HKLM rather than HKCU
+  std::string path;                // below the root, as RegOpenKeyEx is given it
+  const RegKey* source = nullptr;  // host views: the key of the world being viewed
   bool subkeysListed = false;
-  std::set<std::string> askedSubkeys;     // upper-cased
-  std::set<std::u16string> askedValues;   // upper-cased
+  std::set<std::string> askedSubkeys;    // upper-cased
+  std::set<std::u16string> askedValues;  // upper-cased
 };
 
 struct RegKey {

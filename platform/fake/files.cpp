@@ -283,8 +283,12 @@ BOOL RemoveDirectoryW(const char16_t* name) {
   if (!where.node->directory) {
     return Fail(EndsWithSeparator(name) ? kErrorInvalidName : kErrorDirectory);
   }
-  // A link is removed as an entry, whatever its target holds.
-  if (!where.node->linkTarget && !Entries(*where.node).empty()) return Fail(kErrorDirNotEmpty);
+  // A link is removed as an entry, whatever its target holds. A view's
+  // folder that its source refused to list may hold anything.
+  const bool unseen = where.node->origin && where.node->listRefused;
+  if (!where.node->linkTarget && (unseen || !Entries(*where.node).empty())) {
+    return Fail(kErrorDirNotEmpty);
+  }
   if ((where.node->attributes & kFileAttributeReadonly) || DeletionRefused(*where.node)) {
     return Fail(kErrorAccessDenied);
   }

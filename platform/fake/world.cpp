@@ -9,38 +9,9 @@ namespace platform::fake {
 namespace {
 
 constexpr std::string_view kOpNames[] = {
-    "CopyFileW",
-    "CreateFileW",
-    "ReadFile",
-    "CloseHandle",
-    "DeleteFileW",
-    "SetFileAttributesW",
-    "RemoveDirectoryW",
-    "CreateDirectoryW",
-    "FindFirstFileExW",
-    "FindFirstFileW",
-    "FindNextFileW",
-    "FindClose",
-    "GetTempPathW",
-    "GetModuleFileNameW",
-    "RegOpenKeyExA",
-    "RegQueryValueExW",
-    "RegSetValueExW",
-    "RegDeleteValueA",
-    "RegDeleteKeyA",
-    "RegCloseKey",
-    "CreateProcessW",
-    "ShellExecuteExW",
-    "WaitForSingleObject",
-    "GetExitCodeProcess",
-    "MessageBoxA",
-    "MessageBoxW",
-    "SendMessageTimeoutW",
-    "Sleep",
-    "GetSystemDirectoryW",
-    "GetFileAttributesW",
-    "RegQueryValueExA",
-    "RegEnumKeyExW",
+#define VORN_FAKE_OPERATION(name) #name,
+    VORN_FAKE_OPERATIONS(VORN_FAKE_OPERATION)
+#undef VORN_FAKE_OPERATION
 };
 static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Count));
 
@@ -205,9 +176,7 @@ RegValue* ValueOf(RegKey& key, std::u16string_view name) {
 
 bool DeletionRefused(const Node& node) { return TheWorld().standardUser && node.deleteDenied; }
 
-bool MachineWriteRefused(HKEY root) {
-  return TheWorld().standardUser && root == kHkeyLocalMachine;
-}
+bool MachineWriteRefused(HKEY root) { return TheWorld().standardUser && root == kHkeyLocalMachine; }
 
 void SetStandardUser(bool standard) { TheWorld().standardUser = standard; }
 bool IsStandardUser() { return TheWorld().standardUser; }

@@ -38,15 +38,15 @@ std::shared_ptr<Node> Seen(const std::shared_ptr<Node>& source, std::u16string p
   return node;
 }
 
+// A key's refusals in the source stand for a standard user's, which the view
+// has of its own (SetStandardUser) and lifts for the elevated companion.
 std::unique_ptr<RegKey> Seen(const RegKey& source, const KeyOrigin& parent) {
   auto key = std::make_unique<RegKey>();
   key->name = source.name;
-  key->denyWrite = source.denyWrite;
-  key->denyDelete = source.denyDelete;
-  key->origin = KeyOrigin{.machine = parent.machine,
-                          .path = parent.path.empty() ? source.name
-                                                      : parent.path + "\\" + source.name,
-                          .source = &source};
+  key->origin =
+      KeyOrigin{.machine = parent.machine,
+                .path = parent.path.empty() ? source.name : parent.path + "\\" + source.name,
+                .source = &source};
   return key;
 }
 

@@ -1,8 +1,6 @@
 // A stand-in for the product's elevation companion, VornInstallElevated.exe,
-// for the tests and the demo. It takes -uninstall="<folder>" as the worker
-// passes it and finishes the uninstall of that folder the way an elevated
-// program would: registry keys named by the list go with their subkeys, then
-// the final pass runs. Exit 0 on success, 2 on failure.
+// for the tests and the demo: it does what the dry run assumes of the real
+// one (checker/companion_assumption.h).
 //
 // Test switches, read from the environment it inherits:
 //   VORN_COMPANION_LOG=<file>        append the command line and the folder read
@@ -14,7 +12,7 @@
 #include <string>
 
 #include "base/text.h"
-#include "tests/companion/companion_steps.h"
+#include "checker/companion_assumption.h"
 #include "uninstall/command_line.h"
 
 namespace {
@@ -32,13 +30,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string commandLine = VnUtils::Utf16ToUtf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(::GetCommandLineW())));
   const std::string folder =
-      vorn_companion::FolderArgument(VnUninstall::SplitCommandLine(commandLine));
+      VnCheck::CompanionFolderArgument(VnUninstall::SplitCommandLine(commandLine));
   Log(commandLine, folder);
 
   if (const char* code = std::getenv("VORN_COMPANION_EXIT_CODE"); code != nullptr && *code != 0) {
     return std::atoi(code);
   }
-  return vorn_companion::FinishUninstall(folder, [](bool machine, const std::string& subKey) {
-    ::RegDeleteTreeA(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, subKey.c_str());
-  });
+  return VnCheck::FinishUninstallAsCompanion(
+      folder, [](std::size_t, bool machine, const std::string& subKey) {
+        ::RegDeleteTreeA(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, subKey.c_str());
+      });
 }

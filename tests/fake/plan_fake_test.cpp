@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/text.h"
+#include "checker/companion_run.h"
 #include "checker/plan.h"
 #include "platform/fake/fake_windows.h"
-#include "tests/fake/fake_companion.h"
 #include "tests/json_reader.h"
 #include "tests/sandbox/sandbox.h"
 #include "uninstall/program.h"
@@ -108,6 +108,7 @@ class PlanFakeTest : public ::testing::Test {
 
   // What a standard user may not do: change HKLM. The companion lifts it.
   static void StandardUser(bool standard) {
+    fake::SetStandardUser(standard);
     if (auto* env = fake::FindKey(platform::kHkeyLocalMachine, vorn_test::kMachineEnvironmentKey)) {
       env->denyWrite = standard;
     }
@@ -122,7 +123,7 @@ class PlanFakeTest : public ::testing::Test {
     const std::string staged = "C:\\Users\\user\\AppData\\Local\\Temp\\Vorn1A";
     box_->MakeFile(staged + "\\VornUninstall.exe");
     box_->MakeFile(staged + "\\VornInstallElevated.exe");
-    vorn_test::UseFakeCompanion(StandardUser);
+    platform::fake::SetLaunchHandler(VnCheck::AssumedCompanion({.rights = StandardUser}));
     StandardUser(true);
     const int code = VnUninstall::RunWorker(app_, staged + "\\VornUninstall.exe",
                                             staged + "\\VornInstallElevated.exe");
@@ -200,17 +201,35 @@ TEST_F(PlanFakeTest, AFullPlanChangesNothing) {
   std::cout << "plan calls: " << fake::Calls().size() << ", changing calls: " << changingCalls
             << "\n";
 
-  // Keys opened for writing are refused; a plan that needed such access
-  // would read differently.
-  for (const char* key :
-       {"Environment", "Software\\VornPlan\\Tools", "Software\\VornPlan\\Tools\\Sub"}) {
-    fake::FindKey(platform::kHkeyCurrentUser, key)->denyWrite = true;
-  }
-  fake::FindKey(platform::kHkeyLocalMachine, kHklmKey)->denyWrite = true;
-  fake::FindKey(platform::kHkeyLocalMachine, vorn_test::kMachineEnvironmentKey)->denyWrite = true;
+  // What it did, it did in its view: the worker's own changes, none of
+  // which reached the world it viewed; a second plan sees the same world.
+  EXPECT_FALSE(plan.changes.empty());
   EXPECT_EQ(FormatPlanJson(MakePlan(app_)), json);
   EXPECT_TRUE(vorn_test::ParseJson(json).has_value()) << json;
   EXPECT_NE(text.find("this plan changed nothing"), std::string::npos);
+}
+
+// The changes a run asked of Windows, but for the staged copies in the temp
+// folder, whose names differ between a plan and a run.
+std::vector<std::string> ChangesOutsideTemp(const std::vector<std::string>& changes) {
+  std::vector<std::string> kept;
+  for (const std::string& change : changes) {
+    if (change.find("\\Temp\\") == std::string::npos) kept.push_back(change);
+  }
+  return kept;
+}
+
+std::vector<std::string> WorkerChanges() {
+  const std::set<Op> changing = {Op::CopyFileW,        Op::DeleteFileW,      Op::SetFileAttributesW,
+                                 Op::RemoveDirectoryW, Op::CreateDirectoryW, Op::RegSetValueExW,
+                                 Op::RegDeleteValueA,  Op::RegDeleteKeyA};
+  std::vector<std::string> changes;
+  for (const fake::Call& call : fake::Calls()) {
+    if (changing.count(call.op) != 0) {
+      changes.push_back(std::string(fake::OpName(call.op)) + " " + call.detail);
+    }
+  }
+  return ChangesOutsideTemp(changes);
 }
 
 TEST_F(PlanFakeTest, AgreesWithTheWorker) {
@@ -301,6 +320,25 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
              return t.SampleList() + "HKLM:" + std::string(kHklmKey) + "\r\n";
            },
        .exitCode = 0},
+      {.label = "a file whose security refuses a standard user its deletion",
+       .arrange =
+           [](PlanFakeTest& t) {
+             fake::Find(VnUtils::Utf8ToUtf16(t.app_ + "\\bin\\vorn.exe"))->deleteDenied = true;
+           },
+       .list = [](const PlanFakeTest& t) { return t.SampleList(); },
+       .exitCode = 2},
+      {.label = "a machine variable hands over",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->SetString(platform::kHkeyLocalMachine, vorn_test::kMachineEnvironmentKey,
+                               "VORN_PLAN_MACHINE", "x");
+           },
+       .list = [](const PlanFakeTest& t) { return t.SampleList() + "ENV:VORN_PLAN_MACHINE\r\n"; },
+       .exitCode = 0},
+      {.label = "a line that starts with a separator stays on the installation's drive",
+       .arrange = [](PlanFakeTest& t) { t.box_->MakeFile("C:\\PlanRooted\\x.dll"); },
+       .list = [](const PlanFakeTest& t) { return t.SampleList() + "\\PlanRooted\\x.dll\r\n"; },
+       .exitCode = 0},
       {.label = "a machine Path entry hands over",
        .arrange = [](PlanFakeTest&) {},
        .list = [](const PlanFakeTest& t) { return t.SampleList() + "PATH:C:\\Windows\r\n"; },
@@ -330,9 +368,23 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
     const Plan plan = MakePlan(app_);
     StandardUser(false);
     ASSERT_FALSE(plan.items.empty());
+    fake::ClearCalls();
+    const std::uint64_t clock = fake::ClockMilliseconds();
     const int code = RunUninstall();
     EXPECT_EQ(code, c.exitCode);
     EXPECT_EQ(plan.ExitCode() == 0, code == 0) << FormatPlanText(plan);
+    // The same run: its exit code, its boxes, its broadcast, every change
+    // it asks of Windows in order, and its waits.
+    EXPECT_EQ(plan.uninstallerExitCode, code);
+    ASSERT_EQ(plan.boxes.size(), fake::MessageBoxes().size()) << FormatPlanText(plan);
+    for (std::size_t i = 0; i < plan.boxes.size(); ++i) {
+      EXPECT_EQ(plan.boxes[i].caption, fake::MessageBoxes()[i].caption);
+      EXPECT_EQ(plan.boxes[i].text, fake::MessageBoxes()[i].text);
+      EXPECT_EQ(plan.boxes[i].style, fake::MessageBoxes()[i].style);
+    }
+    EXPECT_EQ(plan.broadcast.has_value(), !fake::Broadcasts().empty()) << FormatPlanText(plan);
+    EXPECT_EQ(ChangesOutsideTemp(plan.changes), WorkerChanges());
+    EXPECT_EQ(plan.waitMilliseconds, fake::ClockMilliseconds() - clock);
     for (const PlanItem& item : plan.items) {
       EXPECT_EQ(Present(item), item.present) << item.kind << " " << item.item << "\n"
                                              << FormatPlanText(plan);
@@ -451,7 +503,7 @@ TEST_F(PlanFakeTest, ListedFolderThatCannotBeListedIsKept) {
   LayOut();
   box_->MakeDir(app_ + "\\empty");
   WriteList("empty\\\r\n");
-  fake::ScopedFailAlways refused(Op::FindFirstFileExW, platform::kErrorAccessDenied);
+  fake::Find(VnUtils::Utf8ToUtf16(app_ + "\\empty"))->listRefused = true;
   const Plan plan = MakePlan(app_);
   ASSERT_FALSE(plan.steps.empty());
   EXPECT_EQ(plan.steps[0].line, 1u);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
-#include "utils/path_list.h"
+#include "base/path_list.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "checker/companion_run.h"
 #include "platform/fake/fake_windows.h"
-#include "tests/fake/fake_companion.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/uninstall_fuzz/oracle.h"
 #include "tests/fuzz/uninstall_fuzz/snapshot.h"
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::optional<platform::DWORD> companionCode;
   const fake::LaunchHandler stand_in =
-      vorn_test::FakeCompanion([&s](bool standard) { SetRights(s, !standard); });
+      VnCheck::AssumedCompanion({.rights = [&s](bool standard) { SetRights(s, !standard); }});
   fake::SetLaunchHandler([&](const fake::ProcessLaunch& launch) -> platform::DWORD {
     if (!IsCompanion(launch)) return 0;
     const bool works = s.companion == Companion::Succeeds ||

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "utils/path_list.h"
+#include "base/path_list.h"
 
 namespace {
 

@@ -186,6 +186,13 @@ class ListCheckWineTest : public ::testing::Test {
     }
     DumpKey(HKEY_CURRENT_USER, L"Software\\VornListCheck\\" + id_, out);
     DumpKey(HKEY_CURRENT_USER, L"Environment", out);
+    DumpKey(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+            out);
+    // The worker's staging folder, which a plan makes in its view alone.
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD units = ::GetTempPathW(MAX_PATH + 1, temp);
+    out.push_back("temp VornPlan " + std::to_string(::GetFileAttributesW(
+                                         (std::wstring(temp, units) + L"VornPlan").c_str())));
     return out;
   }
 
@@ -357,13 +364,18 @@ TEST_F(ListCheckWineTest, PlanChangesNothing) {
 }
 
 TEST_F(ListCheckWineTest, PlanAgreesWithTheRealRun) {
+  // No HKLM item and no folder link here: Wine lets a standard user write
+  // HKLM, and its RemoveDirectoryW on a link acts on the target, where the
+  // view answers as Windows does; the fake's plan tests compare those.
   struct Case {
     const char* label;
     bool keyWithSubkey;  // the first pass hands over to the companion
+    bool readOnlyFile;   // listed first, so the uninstall stops at the end
   };
   const Case kCases[] = {
-      {.label = "handed to the elevation companion", .keyWithSubkey = true},
-      {.label = "the worker's own two passes", .keyWithSubkey = false},
+      {.label = "handed to the elevation companion", .keyWithSubkey = true, .readOnlyFile = false},
+      {.label = "the worker's own two passes", .keyWithSubkey = false, .readOnlyFile = false},
+      {.label = "a read-only file stops it", .keyWithSubkey = false, .readOnlyFile = true},
   };
   std::size_t compared = 0;
   for (const Case& c : kCases) {
@@ -371,8 +383,17 @@ TEST_F(ListCheckWineTest, PlanAgreesWithTheRealRun) {
     TearDown();  // a fresh folder, keys and values for each case
     SetUp();
     LayOut(c.keyWithSubkey);
+    if (c.readOnlyFile) {
+      const std::wstring locked = app_ + L"\\bin\\locked.dat";
+      ASSERT_TRUE(WriteFileText(locked, "installed"));
+      ASSERT_TRUE(::SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+      const std::string list = ReadFileText(app_ + L"\\install.lst").value_or("");
+      ASSERT_TRUE(WriteFileText(app_ + L"\\install.lst", "bin\\locked.dat\r\n" + list));
+    }
+    const int exitCode = c.readOnlyFile ? 2 : 0;
+    const char* caption = c.readOnlyFile ? kFailed : kCompleted;
     const Ran ran = RunListCheck(L"--json --plan \"" + app_ + L"\"", root_);
-    ASSERT_EQ(ran.exitCode, 0u) << ran.out;
+    ASSERT_EQ(ran.exitCode, c.readOnlyFile ? 1u : 0u) << ran.out;
     const auto plan = ParseJson(ran.out);
     ASSERT_TRUE(plan.has_value()) << ran.out;
     EXPECT_EQ(plan->IsNull("handOverLine"), !c.keyWithSubkey) << ran.out;
@@ -380,12 +401,24 @@ TEST_F(ListCheckWineTest, PlanAgreesWithTheRealRun) {
     ASSERT_NE(items, nullptr);
     ASSERT_GT(items->items.size(), 20u);
 
+    // The boxes and the exit code are the worker's own, recorded in the view.
+    const Json* result = plan->Get("result");
+    ASSERT_NE(result, nullptr);
+    const Json* uninstallerExit = result->Get("uninstallerExitCode");
+    ASSERT_NE(uninstallerExit, nullptr) << ran.out;
+    EXPECT_EQ(uninstallerExit->number, static_cast<double>(exitCode)) << ran.out;
+    const Json* boxes = plan->Get("boxes");
+    ASSERT_NE(boxes, nullptr);
+    ASSERT_EQ(boxes->items.size(), 1u) << ran.out;
+
     auto worker = StartStagedWorker(temp_, app_);
     ASSERT_TRUE(worker->Started());
-    auto box = WaitForBox(kCompleted, kWait);
-    ASSERT_TRUE(box.has_value()) << "no completion box";
+    auto box = WaitForBox(caption, kWait);
+    ASSERT_TRUE(box.has_value()) << "no box " << caption;
+    EXPECT_EQ(boxes->items[0].String("caption"), caption);
+    EXPECT_EQ(boxes->items[0].String("text"), box->text);
     EXPECT_TRUE(Press(*box, IDOK));
-    EXPECT_EQ(worker->WaitExit(kWait), 0u);
+    EXPECT_EQ(worker->WaitExit(kWait), static_cast<DWORD>(exitCode));
 
     std::size_t gone = 0;
     for (const Json& item : items->items) {
@@ -395,7 +428,7 @@ TEST_F(ListCheckWineTest, PlanAgreesWithTheRealRun) {
       ++compared;
     }
     // Some of everything goes and some stays: the comparison means something.
-    EXPECT_GT(gone, 10u);
+    EXPECT_GT(gone, c.readOnlyFile ? 5u : 10u);
     EXPECT_LT(gone, items->items.size());
   }
   std::cout << "plan against the real run: " << compared << " items compared\n";

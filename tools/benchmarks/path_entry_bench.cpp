@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "platform/fake/fake_windows.h"
 #include "platform/windows.h"
-#include "utils/path_list.h"
+#include "base/path_list.h"
 #include "utils/utils.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "tests/companion/companion_steps.h"
+#include "checker/companion_assumption.h"
 
 #include "base/install_line.h"
 #include "utils/installed_files.h"
 #include "utils/utils.h"
 
-namespace vorn_companion {
+namespace VnCheck {
 
 namespace {
 
@@ -12,30 +12,31 @@ constexpr std::string_view kOption = "-uninstall=";
 
 }  // namespace
 
-std::string FolderArgument(const std::vector<std::string>& args) {
+std::string CompanionFolderArgument(const std::vector<std::string>& args) {
   if (args.empty() || !args[0].starts_with(kOption)) return {};
   return args[0].substr(kOption.size());
 }
 
-int FinishUninstall(
+int FinishUninstallAsCompanion(
     std::string_view folder,
-    const std::function<void(bool machine, const std::string& subKey)>& deleteKeyTree) {
+    const std::function<void(std::size_t index, bool machine, const std::string& subKey)>&
+        deleteKeyTree) {
   if (folder.empty()) return 87;
   // What needed rights in the first pass: the keys, removed with their subkeys.
   VnUtils::InstalledFiles list;
   if (list.Load(VnUtils::InstallListPath(folder))) {
-    for (const auto& text : list.lines) {
+    for (std::size_t index = 0; index < list.lines.size(); ++index) {
       // User entries are the worker's: this may run as another account.
-      const auto line = VnUtils::ParseListedLine(text);
+      const auto line = VnUtils::ParseListedLine(list.lines[index]);
       if (!line || line->user) continue;
       if (line->kind != VnUtils::LineKind::MachineKey && line->kind != VnUtils::LineKind::UserKey) {
         continue;
       }
       if (line->rest.empty()) continue;  // never a whole root
-      deleteKeyTree(line->kind == VnUtils::LineKind::MachineKey, std::string(line->rest));
+      deleteKeyTree(index, line->kind == VnUtils::LineKind::MachineKey, std::string(line->rest));
     }
   }
   return VnUtils::Utils::Uninstall(folder) ? 0 : 2;
 }
 
-}  // namespace vorn_companion
+}  // namespace VnCheck

@@ -1,4 +1,4 @@
-#include "utils/path_list.h"
+#include "base/path_list.h"
 
 #include "base/text.h"
 

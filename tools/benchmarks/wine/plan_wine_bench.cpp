@@ -1,0 +1,163 @@
+// The dry run (vorn-list-check.exe --plan) on a 20,000-file installation
+// under Wine, beside the real worker on the same tree: wall time and peak
+// working set of each program. Figures only.
+#include <windows.h>
+// psapi.h needs the types of windows.h.
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/wine/wine_support.h"
+
+namespace {
+
+const std::wstring kRoot = L"C:\\vorn-plan-bench";
+const std::wstring kApp = kRoot + L"\\App";
+
+// n files, 50 to a folder, folders of 20 below ten top folders, a user
+// Path entry and a variable: what an installation of the tools looks like.
+void LayOut(int n) {
+  vorn_test::MakeDirs(kApp);
+  std::string list;
+  for (int i = 0; i < n; ++i) {
+    const std::wstring top = L"t" + std::to_wstring(i / 1000);
+    const std::wstring mid = top + L"\\m" + std::to_wstring(i / 50);
+    if (i % 1000 == 0) {
+      ::CreateDirectoryW((kApp + L"\\" + top).c_str(), nullptr);
+      list += vorn_test::Narrow(top) + "\\\r\n";
+    }
+    if (i % 50 == 0) {
+      ::CreateDirectoryW((kApp + L"\\" + mid).c_str(), nullptr);
+      list += vorn_test::Narrow(mid) + "\\\r\n";
+    }
+    const std::wstring file = mid + L"\\f" + std::to_wstring(i) + L".dat";
+    HANDLE h = ::CreateFileW((kApp + L"\\" + file).c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(h, "installed", 9, &written, nullptr);
+    ::CloseHandle(h);
+    list += vorn_test::Narrow(file) + "\r\n";
+  }
+  list += "USERENV:VORN_PLAN_BENCH\r\n";
+  ::SetEnvironmentVariableW(L"VORN_PLAN_BENCH", nullptr);
+  HKEY env = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Environment", 0, KEY_SET_VALUE, &env) == 0) {
+    ::RegSetValueExW(env, L"VORN_PLAN_BENCH", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
+    ::RegCloseKey(env);
+  }
+  HANDLE h = ::CreateFileW((kApp + L"\\install.lst").c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  ::WriteFile(h, list.data(), static_cast<DWORD>(list.size()), &written, nullptr);
+  ::CloseHandle(h);
+}
+
+struct Figures {
+  double seconds = 0;
+  double peakMiB = 0;
+  DWORD exitCode = 0;
+};
+
+double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+  LARGE_INTEGER frequency;
+  ::QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double PeakMiB(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!::GetProcessMemoryInfo(process, &counters, sizeof counters)) return 0;
+  return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+// vorn-list-check.exe --json --plan, its output thrown away.
+Figures RunPlan(const std::wstring& listCheck) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE nul =
+      ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = nul;
+  si.hStdError = nul;
+  std::wstring commandLine = L"\"" + listCheck + L"\" --json --plan \"" + kApp + L"\"";
+  PROCESS_INFORMATION pi{};
+  Figures figures;
+  LARGE_INTEGER a, b;
+  ::QueryPerformanceCounter(&a);
+  if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &si, &pi)) {
+    ::WaitForSingleObject(pi.hProcess, INFINITE);
+    ::QueryPerformanceCounter(&b);
+    figures.seconds = Seconds(a, b);
+    figures.peakMiB = PeakMiB(pi.hProcess);
+    ::GetExitCodeProcess(pi.hProcess, &figures.exitCode);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+  } else {
+    std::printf("  cannot start %ls\n", listCheck.c_str());
+  }
+  ::CloseHandle(nul);
+  return figures;
+}
+
+// The worker stage as the launcher starts it, its completion box answered.
+Figures RunWorker() {
+  Figures figures;
+  const std::wstring temp = kRoot + L"\\temp";
+  vorn_test::MakeDirs(temp);
+  LARGE_INTEGER a, b;
+  ::QueryPerformanceCounter(&a);
+  auto worker = vorn_test::StartStagedWorker(temp, kApp);
+  if (!worker->Started()) return figures;
+  if (auto box = vorn_test::WaitForBox(vorn_test::kCompleted, 600000)) {
+    // The box waits for a person: its time is not the worker's.
+    ::QueryPerformanceCounter(&b);
+    vorn_test::Press(*box, IDOK);
+  } else {
+    ::QueryPerformanceCounter(&b);
+    std::printf("  no completion box\n");
+  }
+  figures.exitCode = worker->WaitExit(600000).value_or(999);
+  figures.seconds = Seconds(a, b);
+  figures.peakMiB = PeakMiB(worker->Process());
+  return figures;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) {
+    std::printf("usage: vorn_plan_wine_bench <vorn-list-check.exe>\n");
+    return 2;
+  }
+  constexpr int kFiles = 20000;
+  constexpr int kRuns = 3;
+  std::printf("dry run and worker on %d files under Wine (median of %d, fresh tree each)\n", kFiles,
+              kRuns);
+  std::vector<Figures> plans, workers;
+  for (int run = 0; run < kRuns; ++run) {
+    vorn_test::RemoveTree(kRoot);
+    LayOut(kFiles);
+    plans.push_back(RunPlan(argv[1]));
+    workers.push_back(RunWorker());
+  }
+  vorn_test::RemoveTree(kRoot);
+  const auto median = [](std::vector<Figures> v, double Figures::*field) {
+    std::sort(v.begin(), v.end(),
+              [field](const Figures& x, const Figures& y) { return x.*field < y.*field; });
+    return v[v.size() / 2].*field;
+  };
+  std::printf("  plan:   %.3f s, peak working set %.1f MiB (exit %lu)\n",
+              median(plans, &Figures::seconds), median(plans, &Figures::peakMiB),
+              plans.back().exitCode);
+  std::printf("  worker: %.3f s, peak working set %.1f MiB (exit %lu)\n",
+              median(workers, &Figures::seconds), median(workers, &Figures::peakMiB),
+              workers.back().exitCode);
+  return 0;
+}

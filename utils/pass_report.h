@@ -1,0 +1,43 @@
+// What the uninstall pass tells as it goes, for whoever watches an uninstall
+// (the dry run). The pass tells every event the same way whether anyone
+// listens, and nothing it does depends on a listener.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "base/install_line.h"
+#include "utils/utils.h"
+
+namespace VnUtils {
+
+struct PassEvent {
+  enum class What {
+    LineStarts,     // the pass is about to undo line
+    LineDone,       // line is done (error null), handed over or failed (error set)
+    LineSkipped,    // the pass leaves line to another: a user entry, or the companion's after a
+                    // hand-over
+    Unreadable,     // the line names no item (line null): done untouched
+    ClosingStarts,  // every line is done: the closing steps follow
+    PassEnds,       // the pass returns: error null on success
+  };
+  What what;
+  bool firstPass = false;
+  std::size_t index = 0;  // of the line among the list's non-empty lines
+  const InstallLine* line = nullptr;
+  const Utils::Error* error = nullptr;
+};
+
+// Hands every event of a pass to watch while it lives. One at a time.
+class ScopedPassWatch {
+ public:
+  explicit ScopedPassWatch(std::function<void(const PassEvent&)> watch);
+  ~ScopedPassWatch();
+  ScopedPassWatch(const ScopedPassWatch&) = delete;
+  ScopedPassWatch& operator=(const ScopedPassWatch&) = delete;
+};
+
+// Tells the watcher, if there is one, of event.
+void TellPassEvent(const PassEvent& event);
+
+}  // namespace VnUtils
