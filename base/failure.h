@@ -1,10 +1,10 @@
 // A failure without detail, for operations that have no error value to give.
 #pragma once
 
-namespace VnUtils {
+namespace VnBase {
 
 struct Failure {
   friend bool operator==(Failure, Failure) = default;
 };
 
-}  // namespace VnUtils
+}  // namespace VnBase

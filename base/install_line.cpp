@@ -5,7 +5,7 @@
 #include "base/path_rules.h"
 #include "base/text.h"
 
-namespace VnUtils {
+namespace VnBase {
 
 namespace {
 
@@ -113,4 +113,4 @@ bool NamesInstallList(std::string_view installDir, std::string_view resolved) {
   return !NamesDirectory(resolved) && SameFullPath(resolved, InstallListPath(installDir));
 }
 
-}  // namespace VnUtils
+}  // namespace VnBase

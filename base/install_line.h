@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace VnUtils {
+namespace VnBase {
 
 enum class LineKind {
   MachinePath,      // "PATH:"
@@ -102,4 +102,4 @@ inline bool NamesDirectory(std::string_view resolved) {
 // still to undo, so it goes only once a final pass has walked it all.
 bool NamesInstallList(std::string_view installDir, std::string_view resolved);
 
-}  // namespace VnUtils
+}  // namespace VnBase

@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 
-namespace VnUtils {
+namespace VnBase {
 
 namespace {
 
@@ -207,4 +207,4 @@ std::optional<ListLine> InstallListText::Next() {
   return line;
 }
 
-}  // namespace VnUtils
+}  // namespace VnBase

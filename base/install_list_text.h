@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace VnUtils {
+namespace VnBase {
 
 enum class ListMark {
   None,     // no mark recognised: the bytes as they are
@@ -89,4 +89,4 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
 
 bool IsValidUtf8(std::string_view text);
 
-}  // namespace VnUtils
+}  // namespace VnBase

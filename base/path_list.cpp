@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 
-namespace VnUtils {
+namespace VnBase {
 
 std::optional<std::string> RemovePathSegment(std::string_view value, std::string_view entry) {
   if (entry.find(';') != std::string_view::npos) return std::nullopt;
@@ -27,4 +27,4 @@ std::optional<std::string> RemovePathSegment(std::string_view value, std::string
   }
 }
 
-}  // namespace VnUtils
+}  // namespace VnBase

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace VnUtils {
+namespace VnBase {
 
 // value is a list of entries separated by ";" (empty entries count: "A;;B"
 // has three). Finds the first entry equal to entry byte for byte, with only
@@ -17,4 +17,4 @@ namespace VnUtils {
 // length of value.
 std::optional<std::string> RemovePathSegment(std::string_view value, std::string_view entry);
 
-}  // namespace VnUtils
+}  // namespace VnBase

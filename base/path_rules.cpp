@@ -5,7 +5,7 @@
 
 #include "base/text.h"
 
-namespace VnUtils {
+namespace VnBase {
 
 namespace {
 
@@ -221,4 +221,4 @@ bool SameFullPath(std::string_view a, std::string_view b) {
   return left && right && EqualsIgnoreAsciiCase(*left, *right);
 }
 
-}  // namespace VnUtils
+}  // namespace VnBase

@@ -10,7 +10,7 @@
 
 #include "base/failure.h"
 
-namespace VnUtils {
+namespace VnBase {
 
 constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 constexpr bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -83,4 +83,4 @@ std::optional<std::string> ComparableFullPath(std::string_view path);
 // not a full path.
 bool SameFullPath(std::string_view a, std::string_view b);
 
-}  // namespace VnUtils
+}  // namespace VnBase

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace VnUtils {
+namespace VnBase {
 
 namespace {
 
@@ -136,4 +136,4 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace VnUtils
+}  // namespace VnBase

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace VnUtils {
+namespace VnBase {
 
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
@@ -37,4 +37,4 @@ constexpr char16_t AsciiUpper(char16_t c) {
 }
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
-}  // namespace VnUtils
+}  // namespace VnBase

@@ -3,7 +3,7 @@
 #include "base/path_rules.h"
 #include "base/text.h"
 
-namespace VnUtils {
+namespace VnBase {
 
 std::u16string ToWindowsPath(std::string_view path) {
   std::u16string wide = Utf8ToUtf16(path);
@@ -23,4 +23,4 @@ std::u16string ToWindowsPath(std::string_view path) {
   return u"\\\\?\\" + *normal;
 }
 
-}  // namespace VnUtils
+}  // namespace VnBase

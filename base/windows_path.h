@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace VnUtils {
+namespace VnBase {
 
 inline constexpr std::size_t kMaxPath = 260;
 
@@ -25,4 +25,4 @@ inline constexpr std::size_t kMaxPath = 260;
 // answers as it would have anyway).
 std::u16string ToWindowsPath(std::string_view path);
 
-}  // namespace VnUtils
+}  // namespace VnBase

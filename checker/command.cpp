@@ -182,7 +182,7 @@ std::optional<Arguments> Parse(const std::vector<std::string>& args, std::ostrea
 // own would refuse the name (and throw); on Linux as the bytes they are.
 fs::path FsPath(std::string_view utf8) {
 #if defined(_WIN32)
-  const std::u16string wide = VnUtils::Utf8ToUtf16(utf8);
+  const std::u16string wide = VnBase::Utf8ToUtf16(utf8);
   return fs::path(std::wstring(wide.begin(), wide.end()));
 #else
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
@@ -192,7 +192,7 @@ fs::path FsPath(std::string_view utf8) {
 std::string Utf8Of(const fs::path& path) {
 #if defined(_WIN32)
   const std::wstring wide = path.generic_wstring();
-  return VnUtils::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+  return VnBase::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
 #else
   const std::u8string text = path.generic_u8string();
   return std::string(text.begin(), text.end());
@@ -230,7 +230,7 @@ std::optional<std::vector<TreeEntry>> ReadTree(const std::string& top, std::ostr
 std::optional<CheckOptions> OptionsOf(const Arguments& arguments, std::ostream& err) {
   CheckOptions options{.ignored = arguments.ignored, .failOn = arguments.failOn};
   if (arguments.installDir) {
-    if (!VnUtils::IsFullPath(*arguments.installDir)) {
+    if (!VnBase::IsFullPath(*arguments.installDir)) {
       err << "vorn-list-check: --install-dir needs a full path such as " << kDefaultInstallDir
           << ", not " << Shown(*arguments.installDir) << "\n";
       return std::nullopt;

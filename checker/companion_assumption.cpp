@@ -24,16 +24,16 @@ int FinishUninstallAsCompanion(
   if (folder.empty()) return 87;
   // What needed rights in the first pass: the keys, removed with their subkeys.
   VnUtils::InstalledFiles list;
-  if (list.Load(VnUtils::InstallListPath(folder))) {
+  if (list.Load(VnBase::InstallListPath(folder))) {
     for (std::size_t index = 0; index < list.lines.size(); ++index) {
       // User entries are the worker's: this may run as another account.
-      const auto line = VnUtils::ParseListedLine(list.lines[index]);
+      const auto line = VnBase::ParseListedLine(list.lines[index]);
       if (!line || line->user) continue;
-      if (line->kind != VnUtils::LineKind::MachineKey && line->kind != VnUtils::LineKind::UserKey) {
+      if (line->kind != VnBase::LineKind::MachineKey && line->kind != VnBase::LineKind::UserKey) {
         continue;
       }
       if (line->rest.empty()) continue;  // never a whole root
-      deleteKeyTree(index, line->kind == VnUtils::LineKind::MachineKey, std::string(line->rest));
+      deleteKeyTree(index, line->kind == VnBase::LineKind::MachineKey, std::string(line->rest));
     }
   }
   return VnUtils::Utils::Uninstall(folder) ? 0 : 2;

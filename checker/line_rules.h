@@ -45,12 +45,12 @@ struct LineContext {
 
 // The list's encoding, told on the line where it shows: the big-endian mark
 // on line 1, an odd UTF-16 length on the last line.
-void CheckListEncoding(const VnUtils::ListLine& line, bool last,
-                       const VnUtils::InstallListText& reader, LineFindings& out);
+void CheckListEncoding(const VnBase::ListLine& line, bool last,
+                       const VnBase::InstallListText& reader, LineFindings& out);
 
 // The rules on a non-empty line's characters; false when the line names no
 // item (too long, a NUL inside), so that its item rules are not run.
-bool CheckCharacters(const VnUtils::ListLine& line, LineFindings& out);
+bool CheckCharacters(const VnBase::ListLine& line, LineFindings& out);
 
 // True when text, UTF-8, is more than kMaxNameUnits UTF-16 units long.
 bool ExceedsNameLimit(std::string_view text);
@@ -67,12 +67,12 @@ std::optional<std::string> PrefixMistake(std::string_view rest);
 
 // The item a line names, as its messages name it: a path line resolved, a
 // key under its root's full name, a Path entry or a variable by its scope.
-std::string NamedItem(std::string_view installDir, const VnUtils::InstallLine& line);
+std::string NamedItem(std::string_view installDir, const VnBase::InstallLine& line);
 
 void CheckPathLine(std::string_view rest, const LineContext& context);
-void CheckKeyLine(const VnUtils::InstallLine& line, const LineContext& context);
+void CheckKeyLine(const VnBase::InstallLine& line, const LineContext& context);
 // PATH entries and variables: one value, in the machine's or the user's
 // environment.
-void CheckValueLine(const VnUtils::InstallLine& line, const LineContext& context);
+void CheckValueLine(const VnBase::InstallLine& line, const LineContext& context);
 
 }  // namespace VnCheck

@@ -10,11 +10,11 @@ namespace VnCheck {
 
 namespace {
 
-using VnUtils::InstallLine;
-using VnUtils::LineKind;
+using VnBase::InstallLine;
+using VnBase::LineKind;
 
 void CheckTrailingNuls(std::string_view text, const InstallLine& line, const LineContext& c) {
-  const std::size_t dropped = text.size() - VnUtils::WithoutTrailingNuls(text).size();
+  const std::size_t dropped = text.size() - VnBase::WithoutTrailingNuls(text).size();
   if (dropped == 0) return;
   c.out.Add(Code::TrailingNul,
             "ends in " + std::string(dropped == 1 ? "a NUL character" : "NUL characters") +
@@ -31,7 +31,7 @@ void CheckUserEntry(const InstallLine& line, const LineContext& c) {
 
 // The rules of the item a line names, by its kind.
 void CheckItem(std::string_view text, const LineContext& c) {
-  const std::optional<InstallLine> listed = VnUtils::ParseListedLine(text);
+  const std::optional<InstallLine> listed = VnBase::ParseListedLine(text);
   if (!listed) return;
   const InstallLine& line = *listed;
   CheckTrailingNuls(text, line, c);
@@ -79,7 +79,7 @@ void ListChecker::Feed(std::string_view bytes) {
 Summary ListChecker::Finish() {
   text_.Finish();
   // The last line is told apart: an odd UTF-16 length ends in it.
-  std::optional<VnUtils::ListLine> previous;
+  std::optional<VnBase::ListLine> previous;
   while (const auto line = text_.Next()) {
     if (previous) CheckLine(*previous, false);
     previous = line;
@@ -91,7 +91,7 @@ Summary ListChecker::Finish() {
   return summary_;
 }
 
-void ListChecker::CheckLine(const VnUtils::ListLine& line, bool last) {
+void ListChecker::CheckLine(const VnBase::ListLine& line, bool last) {
   line_ = line.number;
   LineFindings out(line.number);
   CheckListEncoding(line, last, text_, out);
@@ -109,7 +109,7 @@ void ListChecker::CheckUninstallerListed() {
   for (std::string_view name : {"VornUninstall.exe", "VornInstallElevated.exe"}) {
     std::string key(1, kInsideFolder);
     key += "\\BIN\\";
-    for (char c : name) key.push_back(VnUtils::AsciiUpper(c));
+    for (char c : name) key.push_back(VnBase::AsciiUpper(c));
     if (memory_.Named(key)) continue;
     whole.Add(Code::UninstallerNotListed,
               "bin\\" + std::string(name) +
@@ -122,10 +122,10 @@ void ListChecker::CheckTreeListed() {
   LineFindings whole(0);
   for (const ItemMemory::TreeItem& item : memory_.Tree()) {
     if (item.folder || item.listed) continue;
-    if (VnUtils::EqualsIgnoreAsciiCase(item.path, "install.lst")) continue;  // deleted by the pass
+    if (VnBase::EqualsIgnoreAsciiCase(item.path, "install.lst")) continue;  // deleted by the pass
     std::string shown = Shown(item.path);
     std::replace(shown.begin(), shown.end(), '/', '\\');
-    if (VnUtils::IsConfigurationFile(item.path)) {
+    if (VnBase::IsConfigurationFile(item.path)) {
       whole.Add(Code::ConfigurationNotListed,
                 shown +
                     " (a configuration file) is not listed: it goes with the installation folder "

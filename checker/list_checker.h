@@ -84,14 +84,14 @@ class ListChecker {
   Summary Finish();
 
  private:
-  void CheckLine(const VnUtils::ListLine& line, bool last);
+  void CheckLine(const VnBase::ListLine& line, bool last);
   void CheckUninstallerListed();
   void CheckTreeListed();
   void Emit(const LineFindings& findings);
 
   CheckOptions options_;
   FindingSink& sink_;
-  VnUtils::InstallListText text_;
+  VnBase::InstallListText text_;
   Summary summary_;
   std::size_t line_ = 0;
   ItemMemory memory_;

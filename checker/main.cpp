@@ -14,7 +14,7 @@ int wmain(int argc, wchar_t** argv) {
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
-    args.push_back(VnUtils::Utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+    args.push_back(VnBase::Utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
   }
 #else
 int main(int argc, char** argv) {

@@ -11,16 +11,16 @@ namespace {
 
 void Upper(std::string& text) {
   std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return VnUtils::AsciiUpper(c); });
+                 [](char c) { return VnBase::AsciiUpper(c); });
 }
 
 }  // namespace
 
 PathKey MakePathKey(std::string_view path) {
   PathKey key;
-  if (auto normal = VnUtils::ComparableFullPath(path)) {
+  if (auto normal = VnBase::ComparableFullPath(path)) {
     key.text = std::move(*normal);
-    key.root = VnUtils::RootLength(key.text);
+    key.root = VnBase::RootLength(key.text);
     // "\\server\share\" has its root before the last separator; "C:\" keeps it.
     while (key.text.size() > key.root && key.text.back() == '\\') key.text.pop_back();
   } else {

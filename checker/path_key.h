@@ -13,7 +13,7 @@ struct PathKey {
 };
 
 // path in a form where equal texts mean one item: a full path as Windows
-// compares it (VnUtils::ComparableFullPath), ASCII letters upper-cased,
+// compares it (VnBase::ComparableFullPath), ASCII letters upper-cased,
 // without a separator after its last name. A path that is not full ("C:x",
 // relative to a drive's current folder) cannot be resolved: its text, "/"
 // as "\" and upper-cased, with no root.

@@ -9,12 +9,12 @@ namespace VnCheck {
 
 namespace {
 
-using VnUtils::IsPathSeparator;
+using VnBase::IsPathSeparator;
 
 // The part of a path line after its root (drive, share or leading
 // separator): the names the line itself brings.
 std::string_view NamesOf(std::string_view rest) {
-  return rest.substr(std::min(VnUtils::RootLength(rest), rest.size()));
+  return rest.substr(std::min(VnBase::RootLength(rest), rest.size()));
 }
 
 bool IsAbsolute(std::string_view rest) {
@@ -39,7 +39,7 @@ bool CheckResolvedTooLong(std::string_view resolved, const LineContext& c) {
 bool CheckRoot(const PathKey& key, std::string_view resolved, const LineContext& c) {
   // Asked only where the key has no name past its root: the answer
   // normalises the path once more, and nearly every line has names.
-  if ((key.root > 0 && key.text.size() > key.root) || !VnUtils::IsRootFolder(resolved)) {
+  if ((key.root > 0 && key.text.size() > key.root) || !VnBase::IsRootFolder(resolved)) {
     return false;
   }
   c.out.Add(Code::Root, "names the root " + Quoted(resolved) +
@@ -58,7 +58,7 @@ bool CheckInstallationFolder(const PathKey& key, std::string_view resolved, cons
 bool CheckInstallList(const PathKey& key, std::string_view resolved, const LineContext& c) {
   // Asked only where the last name is the list's: the answer normalises two
   // paths, and nearly every line has another name.
-  if (!key.text.ends_with("\\INSTALL.LST") || !VnUtils::NamesInstallList(c.installDir, resolved)) {
+  if (!key.text.ends_with("\\INSTALL.LST") || !VnBase::NamesInstallList(c.installDir, resolved)) {
     return false;
   }
   c.out.Add(Code::InstallList,
@@ -71,10 +71,10 @@ bool CheckInstallList(const PathKey& key, std::string_view resolved, const LineC
 void CheckOutside(std::string_view rest, std::string_view resolved, bool inside,
                   const LineContext& c) {
   if (inside) return;
-  const char* how = !IsAbsolute(rest)                ? "climbs out with \"..\""
-                    : IsPathSeparator(rest.front())  ? "begins with a separator"
-                    : !VnUtils::IsFullPath(resolved) ? "is relative to its drive's current folder"
-                                                     : "is absolute";
+  const char* how = !IsAbsolute(rest)               ? "climbs out with \"..\""
+                    : IsPathSeparator(rest.front()) ? "begins with a separator"
+                    : !VnBase::IsFullPath(resolved) ? "is relative to its drive's current folder"
+                                                    : "is absolute";
   c.out.Add(Code::OutsideInstallationFolder,
             std::string(how) + " and resolves to " + Quoted(resolved) +
                 ", outside the installation folder " + Quoted(c.installDir));
@@ -97,7 +97,7 @@ void CheckNames(std::string_view rest, const LineContext& c) {
     const std::string_view name = names.substr(0, end);
     const bool last = end == names.size();
     names.remove_prefix(std::min(end + 1, names.size()));
-    if (!trimmed && name != "." && name != ".." && VnUtils::WindowsName(name, last) != name) {
+    if (!trimmed && name != "." && name != ".." && VnBase::WindowsName(name, last) != name) {
       trimmed = true;
       c.out.Add(Code::TrimmedName,
                 "the name " + Quoted(name) +
@@ -138,7 +138,7 @@ void CheckInTree(const PathKey& item, bool inside, bool folder, std::string_view
 
 void CheckPathLine(std::string_view rest, const LineContext& c) {
   if (CheckPrefixMistake(rest, c)) return;
-  const std::string resolved = VnUtils::ResolveInstallPath(c.installDir, rest);
+  const std::string resolved = VnBase::ResolveInstallPath(c.installDir, rest);
   if (CheckResolvedTooLong(resolved, c)) return;
   PathKey key = MakePathKey(resolved);
   if (CheckRoot(key, resolved, c) || CheckInstallationFolder(key, resolved, c) ||
@@ -147,7 +147,7 @@ void CheckPathLine(std::string_view rest, const LineContext& c) {
   }
 
   const bool inside = IsBelow(key.text, c.memory.InstallKey().text);
-  const bool folder = VnUtils::NamesDirectory(resolved);
+  const bool folder = VnBase::NamesDirectory(resolved);
   CheckOutside(rest, resolved, inside, c);
   CheckAbsoluteSlash(rest, c);
   CheckNames(rest, c);

@@ -30,8 +30,8 @@ namespace {
 
 namespace fake = platform::fake;
 using fake::Op;
-using VnUtils::InstallLine;
-using VnUtils::LineKind;
+using VnBase::InstallLine;
+using VnBase::LineKind;
 using VnUtils::PassEvent;
 using Error = VnUtils::Utils::Error;
 
@@ -51,7 +51,7 @@ struct ListedLine {
 // Reads the list as the uninstaller does, keeping each line's number; the
 // pass counts the same non-empty lines.
 Plan::List ReadList(const std::string& path, std::vector<ListedLine>& lines) {
-  const auto read = VnUtils::ReadInstallList(path, [&](const VnUtils::ListLine& line) {
+  const auto read = VnUtils::ReadInstallList(path, [&](const VnBase::ListLine& line) {
     if (!line.text.empty()) lines.push_back({line.number, std::string(line.text)});
   });
   if (read) return Plan::List::Read;
@@ -60,8 +60,8 @@ Plan::List ReadList(const std::string& path, std::vector<ListedLine>& lines) {
 }
 
 std::string WithoutTrailingSeparators(std::string_view path) {
-  const std::size_t root = VnUtils::RootLength(path);
-  while (path.size() > root && VnUtils::IsPathSeparator(path.back())) path.remove_suffix(1);
+  const std::size_t root = VnBase::RootLength(path);
+  while (path.size() > root && VnBase::IsPathSeparator(path.back())) path.remove_suffix(1);
   return std::string(path);
 }
 
@@ -80,8 +80,8 @@ Named NameOf(std::string_view installDir, const InstallLine& line) {
   const std::string scope = machine ? "machine" : "user";
   switch (line.kind) {
     case LineKind::FileOrDirectory: {
-      std::string path = VnUtils::ResolveInstallPath(installDir, line.rest);
-      return {.kind = VnUtils::NamesDirectory(path) ? "folder" : "file",
+      std::string path = VnBase::ResolveInstallPath(installDir, line.rest);
+      return {.kind = VnBase::NamesDirectory(path) ? "folder" : "file",
               .item = WithoutTrailingSeparators(path),
               .target = path};
     }
@@ -111,7 +111,7 @@ Named NameOf(std::string_view installDir, const InstallLine& line) {
 }
 
 bool FileExists(const std::string& path) {
-  const std::u16string wide = VnUtils::ToWindowsPath(path);
+  const std::u16string wide = VnBase::ToWindowsPath(path);
   return platform::GetFileAttributesW(wide.c_str()) != platform::kInvalidFileAttributes;
 }
 
@@ -133,7 +133,7 @@ bool Present(const Named& named) {
   if (!environment) return false;
   if (named.kind == "path-entry") {
     const auto path = VnUtils::ReadStoredPath(environment->Get());
-    return path && VnUtils::RemovePathSegment(path->text, named.target).has_value();
+    return path && VnBase::RemovePathSegment(path->text, named.target).has_value();
   }
   platform::DWORD size = 0;
   const platform::LONG rc = platform::RegQueryValueExA(environment->Get(), named.target.c_str(),
@@ -174,10 +174,10 @@ std::string Reason(Outcome outcome, const Named& named, std::string_view install
     case Outcome::Keeps:
       return named.kind == "folder" ? "still holds something: kept" : "still there: kept";
     case Outcome::Skipped:
-      if (named.kind == "file" && VnUtils::NamesInstallList(installDir, named.target)) {
+      if (named.kind == "file" && VnBase::NamesInstallList(installDir, named.target)) {
         return "the list itself: done untouched, deleted only by the closing steps";
       }
-      if (named.kind == "variable" && VnUtils::IsPathVariable(named.target)) {
+      if (named.kind == "variable" && VnBase::IsPathVariable(named.target)) {
         return "the whole Path: never deleted, done untouched";
       }
       return "done untouched";
@@ -238,7 +238,7 @@ void Run::Assume(std::string note) {
 // What the view could not read of an item is taken for given, and said.
 void Run::NoteUnseen(const Named& named) {
   if (named.kind != "file" && named.kind != "folder") return;
-  const fake::Node* node = fake::Find(VnUtils::ToWindowsPath(named.target));
+  const fake::Node* node = fake::Find(VnBase::ToWindowsPath(named.target));
   if (node == nullptr) return;
   if (node->rightsUnknown) {
     Assume("who may delete " + Shown(named.item) +
@@ -355,13 +355,13 @@ void Run::CollectItems() {
     if (kind == "file" || kind == "folder") {
       same += ComparablePath(item);
     } else {
-      for (char c : item) same.push_back(VnUtils::AsciiUpper(c));
+      for (char c : item) same.push_back(VnBase::AsciiUpper(c));
     }
     if (!seen.insert(std::move(same)).second) return;
     plan_.items.push_back({std::move(kind), std::move(scope), std::move(item), present});
   };
   for (const ListedLine& listed : lines_) {
-    const std::optional<InstallLine> line = VnUtils::ParseListedLine(listed.text);
+    const std::optional<InstallLine> line = VnBase::ParseListedLine(listed.text);
     if (!line) continue;
     // Lines that name no one entry or variable name nothing to look for.
     if ((line->kind == LineKind::MachinePath || line->kind == LineKind::UserPath) &&
@@ -389,11 +389,11 @@ void Run::Go() {
   const platform::DWORD units =
       platform::GetTempPathW(static_cast<platform::DWORD>(temp.size()), temp.data());
   temp.resize(units < temp.size() ? units : 0);
-  const std::string staged = VnUtils::Utf16ToUtf8(temp) + "VornPlan";
+  const std::string staged = VnBase::Utf16ToUtf8(temp) + "VornPlan";
   const std::string own = staged + "\\VornUninstall.exe";
   const std::string companion = staged + "\\VornInstallElevated.exe";
-  fake::AddFile(VnUtils::Utf8ToUtf16(own));
-  fake::AddFile(VnUtils::Utf8ToUtf16(companion));
+  fake::AddFile(VnBase::Utf8ToUtf16(own));
+  fake::AddFile(VnBase::Utf8ToUtf16(companion));
   fake::SetLaunchHandler(AssumedCompanion(
       {.rights = [this](bool standard) { inCompanion_ = !standard; },
        .keyTree =
@@ -442,16 +442,16 @@ Plan MakePlan(std::string_view installDir) {
   plan.installDir = std::string(installDir);
   plan.assumptions = {std::string(kStandardUser), std::string(kCompanionAssumption),
                       std::string(kNobodyHoldsItems)};
-  if (!VnUtils::IsFullPath(installDir)) {
+  if (!VnBase::IsFullPath(installDir)) {
     plan.folder = Plan::Folder::NotFull;
-  } else if (VnUtils::IsRootFolder(installDir)) {
+  } else if (VnBase::IsRootFolder(installDir)) {
     plan.folder = Plan::Folder::Root;
   }
 
   fake::ScopedView view;
   std::vector<ListedLine> lines;
   if (plan.folder != Plan::Folder::NotFull) {
-    plan.list = ReadList(VnUtils::InstallListPath(plan.installDir), lines);
+    plan.list = ReadList(VnBase::InstallListPath(plan.installDir), lines);
     plan.lines = lines.size();
   }
   Run(plan, std::move(lines)).Go();

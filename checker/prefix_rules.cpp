@@ -7,11 +7,11 @@ namespace VnCheck {
 
 namespace {
 
-using VnUtils::IsPathSeparator;
+using VnBase::IsPathSeparator;
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view start) {
   return text.size() >= start.size() &&
-         VnUtils::EqualsIgnoreAsciiCase(text.substr(0, start.size()), start);
+         VnBase::EqualsIgnoreAsciiCase(text.substr(0, start.size()), start);
 }
 
 bool IsWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -21,7 +21,7 @@ std::optional<std::string> UserPrefixMistake(std::string_view rest) {
   if (!StartsWithIgnoreCase(rest, "__user") || rest.size() <= 6 || !IsPathSeparator(rest[6])) {
     return std::nullopt;
   }
-  if (rest.starts_with(VnUtils::kUserPrefix)) {
+  if (rest.starts_with(VnBase::kUserPrefix)) {
     return "holds \"__user/\" twice: only the first counts, the second is a folder name";
   }
   return "begins with " + Quoted(rest.substr(0, 7)) +
@@ -34,7 +34,7 @@ std::optional<std::string> MisspeltPrefix(std::string_view rest) {
   while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) {
     trimmed.remove_prefix(1);
   }
-  for (const VnUtils::LinePrefix& known : VnUtils::kLinePrefixes) {
+  for (const VnBase::LinePrefix& known : VnBase::kLinePrefixes) {
     const std::string_view prefix = known.text;
     if (!StartsWithIgnoreCase(trimmed, prefix)) continue;
     if (trimmed.size() != rest.size()) {
@@ -55,9 +55,9 @@ std::optional<std::string> PrefixLikeWord(std::string_view rest) {
   const std::string_view word = rest.substr(0, wordEnd);
   const bool atEnd = wordEnd == rest.size();
   const char next = atEnd ? '\0' : rest[wordEnd];
-  for (const VnUtils::LinePrefix& prefix : VnUtils::kLinePrefixes) {
+  for (const VnBase::LinePrefix& prefix : VnBase::kLinePrefixes) {
     const std::string_view known = prefix.text.substr(0, prefix.text.size() - 1);  // no ":"
-    if (!VnUtils::EqualsIgnoreAsciiCase(word, known)) continue;
+    if (!VnBase::EqualsIgnoreAsciiCase(word, known)) continue;
     const bool registry = known.starts_with("HK");
     if (atEnd || next == ' ' || next == '\t' || next == '=' ||
         (registry && IsPathSeparator(next))) {

@@ -10,7 +10,7 @@ namespace VnCheck {
 
 namespace {
 
-using VnUtils::ListLine;
+using VnBase::ListLine;
 
 bool IsControl(char c) {
   const auto b = static_cast<unsigned char>(c);
@@ -30,7 +30,7 @@ std::string At(std::string_view text, std::size_t at) {
 std::size_t FirstBadUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t length = VnUtils::Utf8SequenceLength(text, i);
+    const std::size_t length = VnBase::Utf8SequenceLength(text, i);
     if (length == 0) return i;
     i += length;
   }
@@ -47,16 +47,16 @@ std::size_t FirstLoneSurrogate(std::string_view text) {
   return std::string_view::npos;
 }
 
-void CheckBigEndianMark(const ListLine& line, const VnUtils::InstallListText& reader,
+void CheckBigEndianMark(const ListLine& line, const VnBase::InstallListText& reader,
                         LineFindings& out) {
-  if (line.number != 1 || reader.Mark() != VnUtils::ListMark::None) return;
+  if (line.number != 1 || reader.Mark() != VnBase::ListMark::None) return;
   if (!line.text.starts_with("\xFE\xFF")) return;
   out.Add(Code::BigEndianMark,
           "the list begins with the UTF-16 big-endian mark FE FF, which is not recognised: save "
           "it as UTF-16 LE or UTF-8");
 }
 
-void CheckOddUtf16Length(bool last, const VnUtils::InstallListText& reader, LineFindings& out) {
+void CheckOddUtf16Length(bool last, const VnBase::InstallListText& reader, LineFindings& out) {
   if (!last || !reader.OddUtf16Length()) return;
   out.Add(Code::OddUtf16Length,
           "the list is UTF-16 with an odd number of bytes: its last byte is no character and ends "
@@ -72,7 +72,7 @@ bool CheckTooLong(std::string_view text, LineFindings& out) {
 
 void CheckUtf8(const ListLine& line, LineFindings& out) {
   // The mark's own bytes are told once, as the mark.
-  if (!line.bytesAsRead || out.Has(Code::BigEndianMark) || VnUtils::IsValidUtf8(line.text)) return;
+  if (!line.bytesAsRead || out.Has(Code::BigEndianMark) || VnBase::IsValidUtf8(line.text)) return;
   const std::size_t bad = FirstBadUtf8(line.text);
   out.Add(Code::InvalidUtf8, "holds bytes that are not UTF-8 (" + At(line.text, bad) +
                                  "): Windows gets other characters than the installer wrote");
@@ -88,7 +88,7 @@ void CheckSurrogates(const ListLine& line, LineFindings& out) {
 }
 
 bool CheckNul(std::string_view text, LineFindings& out) {
-  if (!VnUtils::NamesNoItem(text)) return false;
+  if (!VnBase::NamesNoItem(text)) return false;
   out.Add(Code::Nul, "holds a NUL character (" + At(text, text.find('\0')) +
                          "): Windows would read only the part before it, so the uninstaller "
                          "skips the whole line");
@@ -106,7 +106,7 @@ void CheckControl(std::string_view text, LineFindings& out) {
 
 }  // namespace
 
-void CheckListEncoding(const ListLine& line, bool last, const VnUtils::InstallListText& reader,
+void CheckListEncoding(const ListLine& line, bool last, const VnBase::InstallListText& reader,
                        LineFindings& out) {
   CheckOddUtf16Length(last, reader, out);
   CheckBigEndianMark(line, reader, out);
@@ -117,7 +117,7 @@ bool CheckCharacters(const ListLine& line, LineFindings& out) {
   CheckUtf8(line, out);
   CheckSurrogates(line, out);
   if (CheckNul(line.text, out)) return false;
-  CheckControl(VnUtils::WithoutTrailingNuls(line.text), out);
+  CheckControl(VnBase::WithoutTrailingNuls(line.text), out);
   return true;
 }
 
@@ -147,7 +147,7 @@ std::string Shown(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t length = VnUtils::Utf8SequenceLength(text, i);
+    const std::size_t length = VnBase::Utf8SequenceLength(text, i);
     if (length == 0 || (length == 1 && IsControl(text[i]))) {
       out += "\\x" + Hex2(static_cast<unsigned char>(text[i]));
       ++i;

@@ -6,8 +6,8 @@ namespace VnCheck {
 
 namespace {
 
-using VnUtils::InstallLine;
-using VnUtils::LineKind;
+using VnBase::InstallLine;
+using VnBase::LineKind;
 
 std::string_view RootName(bool machine) {
   return machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
@@ -16,7 +16,7 @@ std::string_view RootName(bool machine) {
 std::string Upper(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) out.push_back(VnUtils::AsciiUpper(c));
+  for (char c : text) out.push_back(VnBase::AsciiUpper(c));
   return out;
 }
 
@@ -116,7 +116,7 @@ bool CheckForbidden(std::string_view value, const ValueKind& kind, const LineCon
 }
 
 bool CheckPathVariable(std::string_view value, const ValueKind& kind, const LineContext& c) {
-  if (kind.itemSpace != kVariable || !VnUtils::IsPathVariable(value)) return false;
+  if (kind.itemSpace != kVariable || !VnBase::IsPathVariable(value)) return false;
   c.out.Add(Code::PathVariable,
             "names the variable " + Quoted(value) +
                 ", which holds every program's folders: the uninstaller never deletes it, so the "
@@ -168,7 +168,7 @@ std::string NamedItem(std::string_view installDir, const InstallLine& line) {
   const std::string scope = machine ? "the machine " : "the user ";
   switch (line.kind) {
     case LineKind::FileOrDirectory:
-      return Quoted(VnUtils::ResolveInstallPath(installDir, line.rest));
+      return Quoted(VnBase::ResolveInstallPath(installDir, line.rest));
     case LineKind::MachineKey:
     case LineKind::UserKey:
       return "the key " + Quoted(std::string(RootName(machine)) + "\\" + std::string(line.rest));

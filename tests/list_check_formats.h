@@ -100,7 +100,7 @@ inline bool IsUriReference(std::string_view uri) {
 // as the report shows it.
 inline Findings TextFindings(std::string_view out, std::string_view file) {
   using namespace formats_detail;
-  if (!VnUtils::IsValidUtf8(out)) return std::unexpected("not UTF-8");
+  if (!VnBase::IsValidUtf8(out)) return std::unexpected("not UTF-8");
   if (!out.ends_with('\n')) return std::unexpected("no line end at the end");
   const auto lines = Lines(out.substr(0, out.size() - 1));
   if (lines.empty() || !IsSummary(lines.back(), file)) return std::unexpected("no summary line");
@@ -129,7 +129,7 @@ inline Findings TextFindings(std::string_view out, std::string_view file) {
 }
 
 inline Findings JsonFindings(std::string_view out) {
-  if (!VnUtils::IsValidUtf8(out)) return std::unexpected("not UTF-8");
+  if (!VnBase::IsValidUtf8(out)) return std::unexpected("not UTF-8");
   const auto json = ParseJson(out);
   if (!json) return std::unexpected("not JSON");
   const Json* findings = json->Get("findings");
@@ -164,7 +164,7 @@ inline Findings JsonFindings(std::string_view out) {
 // SARIF 2.1.0 as code scanning reads it: one run, the driver's rules, and
 // results that name their rule and a place.
 inline Findings SarifFindings(std::string_view out) {
-  if (!VnUtils::IsValidUtf8(out)) return std::unexpected("not UTF-8");
+  if (!VnBase::IsValidUtf8(out)) return std::unexpected("not UTF-8");
   const auto json = ParseJson(out);
   if (!json) return std::unexpected("not JSON");
   const Json* runs = json->Get("runs");
@@ -225,7 +225,7 @@ inline Findings SarifFindings(std::string_view out) {
 // then "vorn-list-check: " and the summary; file as the report shows it.
 inline Findings GithubFindings(std::string_view out, std::string_view file) {
   using namespace formats_detail;
-  if (!VnUtils::IsValidUtf8(out)) return std::unexpected("not UTF-8");
+  if (!VnBase::IsValidUtf8(out)) return std::unexpected("not UTF-8");
   if (!out.ends_with('\n')) return std::unexpected("no line end at the end");
   const auto lines = Lines(out.substr(0, out.size() - 1));
   const std::string prefix = std::string(VnCheck::kToolName) + ": ";

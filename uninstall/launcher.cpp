@@ -20,8 +20,8 @@ int Fail(const char* message) {
 }
 
 bool Copy(const std::string& from, const std::string& to) {
-  const std::u16string wideFrom = VnUtils::ToWindowsPath(from);
-  const std::u16string wideTo = VnUtils::ToWindowsPath(to);
+  const std::u16string wideFrom = VnBase::ToWindowsPath(from);
+  const std::u16string wideTo = VnBase::ToWindowsPath(to);
   return platform::CopyFileW(wideFrom.c_str(), wideTo.c_str(), /*failIfExists=*/0) != 0;
 }
 
@@ -37,30 +37,30 @@ int RunLauncher(std::string_view ownPath, std::string_view companionPath) {
   // The installation folder is the parent of the uninstaller's folder. An
   // uninstaller in a drive or share root has none; say so before anything is
   // created rather than hand the worker a made-up folder.
-  auto ownFolder = VnUtils::FolderPart(ownPath);
-  auto installDir = ownFolder ? VnUtils::FolderPart(*ownFolder) : ownFolder;
+  auto ownFolder = VnBase::FolderPart(ownPath);
+  auto installDir = ownFolder ? VnBase::FolderPart(*ownFolder) : ownFolder;
   if (!installDir) return Fail(VnUtils::kNoInstallationFolderText);
 
   auto staging = VnUtils::Utils::CreateStagingFolder();
   if (!staging) return Fail(VnUtils::kNoTempFolderText);
 
-  const std::string stagedPath = *staging + "\\" + std::string(VnUtils::FileName(ownPath));
+  const std::string stagedPath = *staging + "\\" + std::string(VnBase::FileName(ownPath));
   if (!Copy(std::string(ownPath), stagedPath)) return Fail(VnUtils::kCopyFailedText);
   const std::string stagedCompanion =
-      *staging + "\\" + std::string(VnUtils::FileName(companionPath));
+      *staging + "\\" + std::string(VnBase::FileName(companionPath));
   if (!Copy(std::string(companionPath), stagedCompanion)) {
     return Fail(VnUtils::kCompanionCopyFailedText);
   }
 
   // CreateProcessW may write into the command line, so it gets its own copy.
-  std::u16string commandLine = VnUtils::Utf8ToUtf16(WorkerCommandLine(stagedPath, *installDir));
+  std::u16string commandLine = VnBase::Utf8ToUtf16(WorkerCommandLine(stagedPath, *installDir));
   // Windows holds a process's current directory open without delete
   // sharing, so a worker that inherited ours (the uninstaller's own folder,
   // when started from a file manager) could never remove it. It works from
   // the temp folder instead, which is also where the staged companion and
   // the self-removal command are named from.
-  auto tempFolder = VnUtils::FolderPart(*staging);
-  const std::u16string workDir = tempFolder ? VnUtils::Utf8ToUtf16(*tempFolder) : std::u16string();
+  auto tempFolder = VnBase::FolderPart(*staging);
+  const std::u16string workDir = tempFolder ? VnBase::Utf8ToUtf16(*tempFolder) : std::u16string();
   platform::STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = platform::kStartfUseShowWindow;

@@ -10,6 +10,6 @@ namespace VnUninstall {
 
 // The running executable's full path, however long; failure when Windows
 // cannot give it whole.
-std::expected<std::string, VnUtils::Failure> OwnPath();
+std::expected<std::string, VnBase::Failure> OwnPath();
 
 }  // namespace VnUninstall

@@ -20,7 +20,7 @@ int Program::Start() {
   // elevated: system DLLs come from System32 only, never from beside us.
   platform::SetDefaultDllDirectories(platform::kLoadLibrarySearchSystem32);
   VnUtils::ProcessRandom::Initialize();
-  const auto args = SplitCommandLine(VnUtils::Utf16ToUtf8(platform::GetCommandLineW()));
+  const auto args = SplitCommandLine(VnBase::Utf16ToUtf8(platform::GetCommandLineW()));
   return Main(args);
 }
 
@@ -30,7 +30,7 @@ int Program::Main(const std::vector<std::string>& args) {
   auto ownPath = OwnPath();
   if (!ownPath) return kExitLauncherFailed;
   std::string companionPath;
-  if (auto folder = VnUtils::FolderPart(*ownPath)) companionPath = std::string(*folder);
+  if (auto folder = VnBase::FolderPart(*ownPath)) companionPath = std::string(*folder);
   companionPath += '\\';
   companionPath += kCompanionName;
 

@@ -45,13 +45,13 @@ std::optional<RemovalCommand> MakeRemovalCommand(std::string_view ownPath,
     return RemovalCommand{Parameters(ownPath, ownFolder), std::nullopt};
   }
   // Run from the folder above ownFolder and name both relative to it.
-  auto relativeFile = VnUtils::NameFromParentFolder(ownPath);
-  auto parent = VnUtils::FolderPart(ownFolder);
-  auto folder = VnUtils::FolderPart(ownPath);
+  auto relativeFile = VnBase::NameFromParentFolder(ownPath);
+  auto parent = VnBase::FolderPart(ownFolder);
+  auto folder = VnBase::FolderPart(ownPath);
   if (!relativeFile || !parent || !folder || *folder != ownFolder || !SafeForCmd(*relativeFile)) {
     return std::nullopt;
   }
-  auto folderName = VnUtils::FolderPart(*relativeFile);
+  auto folderName = VnBase::FolderPart(*relativeFile);
   if (!folderName) return std::nullopt;
   return RemovalCommand{Parameters(*relativeFile, *folderName), std::string(*parent)};
 }
@@ -61,13 +61,13 @@ void ScheduleSelfRemoval(std::string_view ownPath, std::string_view ownFolder) {
   if (!command) return;
   const auto interpreter = CommandInterpreter();
   if (!interpreter) return;  // the staged copy stays rather than run another CMD.EXE
-  const std::u16string parameters = VnUtils::Utf8ToUtf16(command->parameters);
+  const std::u16string parameters = VnBase::Utf8ToUtf16(command->parameters);
   if (command->workDir) {
     // The shell expands %NAME% in a working directory too (seen under Wine),
     // so a folder that holds one goes to CreateProcessW, which takes it as
     // it is.
     std::u16string commandLine = u"\"" + *interpreter + u"\" " + parameters;
-    const std::u16string workDir = VnUtils::Utf8ToUtf16(*command->workDir);
+    const std::u16string workDir = VnBase::Utf8ToUtf16(*command->workDir);
     platform::STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = platform::kStartfUseShowWindow;

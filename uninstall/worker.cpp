@@ -34,20 +34,20 @@ bool WaitForExit(const platform::UniqueProcessHandle& process) {
 // exit code (0 when none can be had), or nothing when it could not start.
 std::optional<platform::DWORD> RunCompanion(std::string_view installDir,
                                             std::string_view companionPath) {
-  const std::u16string path = VnUtils::ToWindowsPath(companionPath);
+  const std::u16string path = VnBase::ToWindowsPath(companionPath);
   // The shell may expand %NAME% in the file it is given (Wine's does,
   // whatever the mask says) and so start another program with the rights
   // asked for. Such a path is named from the current folder instead, the
   // temp folder the launcher gave us; when even that name holds one, the
   // companion is not started and the final pass reports what needs rights.
-  std::u16string file = VnUtils::Utf8ToUtf16(companionPath);
+  std::u16string file = VnBase::Utf8ToUtf16(companionPath);
   if (companionPath.find('%') != std::string_view::npos) {
-    auto relative = VnUtils::NameFromParentFolder(companionPath);
+    auto relative = VnBase::NameFromParentFolder(companionPath);
     if (!relative || relative->find('%') != std::string::npos) return std::nullopt;
-    file = VnUtils::Utf8ToUtf16(*relative);
+    file = VnBase::Utf8ToUtf16(*relative);
   }
-  auto process = ShellStartHidden(
-      file, VnUtils::Utf8ToUtf16("-uninstall=\"" + std::string(installDir) + "\""));
+  auto process =
+      ShellStartHidden(file, VnBase::Utf8ToUtf16("-uninstall=\"" + std::string(installDir) + "\""));
   if (!process) return std::nullopt;
 
   platform::DWORD exitCode = 0;
@@ -67,7 +67,7 @@ int RunWorker(std::string_view installDir, std::string_view ownPath,
   // relative name, the companion's -uninstall= form): there is no list to
   // trust there, and the self-removal would take away the uninstaller that
   // can still do the real uninstall.
-  if (!VnUtils::IsFullPath(installDir)) {
+  if (!VnBase::IsFullPath(installDir)) {
     platform::MessageBoxA(nullptr, VnUtils::kNoInstallationFolderText, VnUtils::kFailureCaption,
                           platform::kMbOk | platform::kMbIconError);
     return kExitLauncherFailed;
@@ -107,7 +107,7 @@ int RunWorker(std::string_view installDir, std::string_view ownPath,
   // Only when empty by now. A folder link in the installation folder's place
   // is the user's, and RemoveDirectoryW takes a link away whatever its target
   // still holds: after a failed uninstall, the list a later run needs.
-  const std::u16string wideInstallDir = VnUtils::ToWindowsPath(installDir);
+  const std::u16string wideInstallDir = VnBase::ToWindowsPath(installDir);
   const platform::DWORD attributes = platform::GetFileAttributesW(wideInstallDir.c_str());
   if (attributes == platform::kInvalidFileAttributes ||
       (attributes & platform::kFileAttributeReparsePoint) == 0) {
@@ -119,7 +119,7 @@ int RunWorker(std::string_view installDir, std::string_view ownPath,
     platform::MessageBoxA(nullptr, completed.c_str(), VnUtils::kCompletedCaption, platform::kMbOk);
   }
 
-  auto ownFolder = VnUtils::FolderPart(ownPath);
+  auto ownFolder = VnBase::FolderPart(ownPath);
   ScheduleSelfRemoval(ownPath, ownFolder ? *ownFolder : std::string_view());
   return static_cast<int>(exitCode);
 }

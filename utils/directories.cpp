@@ -12,7 +12,7 @@ namespace {
 using Kind = FolderListing::Kind;
 
 bool RemoveDirectory(std::string_view path) {
-  return platform::RemoveDirectoryW(ToWindowsPath(path).c_str()) != 0;
+  return platform::RemoveDirectoryW(VnBase::ToWindowsPath(path).c_str()) != 0;
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ bool Utils::HasNonTomlFiles(std::string_view folder) {
   // folder that is gone holds nothing.
   FolderListing files(folder, Kind::Files);
   while (auto entry = files.Next()) {
-    if (!IsConfigurationFile(entry->path)) return true;
+    if (!VnBase::IsConfigurationFile(entry->path)) return true;
   }
   if (files.Unreadable()) return true;
   FolderListing subfolders(folder, Kind::Subfolders);
@@ -54,7 +54,7 @@ bool Utils::HasNonTomlFiles(std::string_view folder) {
 std::expected<void, platform::DWORD> DeleteTree(std::string_view folder) {
   // "C:" or "" would name the current folder of a drive, and a root is the
   // whole drive or share: never a tree we own.
-  if (folder.size() <= 2 || IsRootFolder(folder)) {
+  if (folder.size() <= 2 || VnBase::IsRootFolder(folder)) {
     return std::unexpected(platform::kErrorInvalidParameter);
   }
 
@@ -69,7 +69,7 @@ std::expected<void, platform::DWORD> DeleteTree(std::string_view folder) {
 
   FolderListing files(folder, Kind::Files);
   while (auto entry = files.Next()) {
-    const std::u16string path = ToWindowsPath(entry->path);
+    const std::u16string path = VnBase::ToWindowsPath(entry->path);
     // Read-only, hidden and system files refuse deletion; the archive
     // attribute alone clears them. A file gone meanwhile is done.
     if (!platform::SetFileAttributesW(path.c_str(), platform::kFileAttributeArchive)) {

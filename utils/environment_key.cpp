@@ -49,10 +49,10 @@ std::optional<StoredPath> ReadStoredPath(platform::HKEY key) {
   if (type != platform::kRegSz && type != platform::kRegExpandSz) return std::nullopt;
   if (size > buffer.size()) return std::nullopt;  // a size the buffer cannot hold: no data
 
-  std::u16string wide = FromUtf16LeBytes(buffer.data(), size);
+  std::u16string wide = VnBase::FromUtf16LeBytes(buffer.data(), size);
   // Only the terminating NUL goes; a NUL stored before it is part of the text.
   if (!wide.empty() && wide.back() == u'\0') wide.pop_back();
-  return StoredPath{Utf16ToUtf8(wide), type == platform::kRegExpandSz};
+  return StoredPath{VnBase::Utf16ToUtf8(wide), type == platform::kRegExpandSz};
 }
 
 }  // namespace VnUtils

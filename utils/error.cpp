@@ -32,8 +32,8 @@ std::string Utils::Error::Message() const {
 }
 
 void Utils::ReportFailure(const Error& error) {
-  const std::u16string text = Utf8ToUtf16(error.Message());
-  const std::u16string caption = Utf8ToUtf16(kFailureCaption);
+  const std::u16string text = VnBase::Utf8ToUtf16(error.Message());
+  const std::u16string caption = VnBase::Utf8ToUtf16(kFailureCaption);
   platform::MessageBoxW(nullptr, text.c_str(), caption.c_str(),
                         platform::kMbOk | platform::kMbIconError);
 }

@@ -10,8 +10,8 @@ FolderListing::FolderListing(std::string_view folder, Kind kind) : folder_(folde
   // "\" whatever the folder's spelling: a folder given in its extended
   // form ("\\?\C:\App") reaches Windows as it is, and that form takes no
   // "/" (nor a doubled separator, so a root's own one is used).
-  const bool endsInSeparator = !folder_.empty() && IsPathSeparator(folder_.back());
-  const std::u16string pattern = ToWindowsPath(folder_ + (endsInSeparator ? "*" : "\\*"));
+  const bool endsInSeparator = !folder_.empty() && VnBase::IsPathSeparator(folder_.back());
+  const std::u16string pattern = VnBase::ToWindowsPath(folder_ + (endsInSeparator ? "*" : "\\*"));
   // The directories-only search is a hint that Windows may ignore and Wine
   // does: files come too, and Next() skips them.
   const auto op = kind == Kind::Subfolders
@@ -37,7 +37,7 @@ std::optional<FolderEntry> FolderListing::Next() {
     const bool directory = (data_.dwFileAttributes & platform::kFileAttributeDirectory) != 0;
     if (directory != (kind_ == Kind::Subfolders)) continue;
     if (directory && (name == u"." || name == u"..")) continue;
-    return FolderEntry{.path = folder_ + "\\" + Utf16ToUtf8(name),
+    return FolderEntry{.path = folder_ + "\\" + VnBase::Utf16ToUtf8(name),
                        .attributes = data_.dwFileAttributes};
   }
   return std::nullopt;

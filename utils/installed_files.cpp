@@ -16,9 +16,9 @@ constexpr platform::DWORD kBlockSize = 4096;
 }  // namespace
 
 std::expected<void, InstalledFiles::LoadError> ReadInstallList(
-    std::string_view path, const std::function<void(const ListLine&)>& take) {
+    std::string_view path, const std::function<void(const VnBase::ListLine&)>& take) {
   using LoadError = InstalledFiles::LoadError;
-  const std::u16string widePath = ToWindowsPath(path);
+  const std::u16string widePath = VnBase::ToWindowsPath(path);
   // Shared for reading and writing: the installer (or an editor) may hold it.
   platform::UniqueFileHandle file(
       platform::CreateFileW(widePath.c_str(), platform::kGenericRead,
@@ -32,7 +32,7 @@ std::expected<void, InstalledFiles::LoadError> ReadInstallList(
     return std::unexpected(LoadError::CannotOpen);
   }
 
-  InstallListText text;
+  VnBase::InstallListText text;
   const auto drain = [&] {
     while (const auto line = text.Next()) take(*line);
   };
@@ -56,7 +56,7 @@ std::expected<void, InstalledFiles::LoadError> ReadInstallList(
 
 std::expected<void, InstalledFiles::LoadError> InstalledFiles::Load(std::string_view path) {
   // Empty lines record nothing.
-  return ReadInstallList(path, [this](const ListLine& line) {
+  return ReadInstallList(path, [this](const VnBase::ListLine& line) {
     if (!line.text.empty()) lines.emplace_back(line.text);
   });
 }

@@ -33,6 +33,6 @@ class InstalledFiles {
 // empty ones included, with its number. Fails as Load does; after ReadFailed
 // take has had the whole lines before the failure.
 std::expected<void, InstalledFiles::LoadError> ReadInstallList(
-    std::string_view path, const std::function<void(const ListLine&)>& take);
+    std::string_view path, const std::function<void(const VnBase::ListLine&)>& take);
 
 }  // namespace VnUtils

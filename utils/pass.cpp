@@ -32,7 +32,7 @@ bool WithRetries(Attempt attempt, IsDone isDone) {
 }
 
 std::expected<void, Error> DeleteListedFile(const std::string& path) {
-  const std::u16string wide = ToWindowsPath(path);
+  const std::u16string wide = VnBase::ToWindowsPath(path);
   const bool done =
       WithRetries([&] { return platform::DeleteFileW(wide.c_str()) != 0; }, platform::IsNotFound);
   if (!done) return std::unexpected(Error::FailedToDeleteFile(path));
@@ -40,7 +40,7 @@ std::expected<void, Error> DeleteListedFile(const std::string& path) {
 }
 
 std::expected<void, Error> RemoveListedDirectory(const std::string& path) {
-  const std::u16string wide = ToWindowsPath(path);
+  const std::u16string wide = VnBase::ToWindowsPath(path);
   // A directory that still holds something nobody listed (a file the user
   // added) stays, at once and without complaint.
   const bool done =
@@ -86,34 +86,36 @@ std::expected<bool, Error> EnvironmentStep(const std::expected<bool, platform::L
 
 // Undoes one line; a PATH or variable step also says whether it changed the
 // stored environment.
-std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLine& line,
+std::expected<bool, Error> UndoLine(std::string_view installDir, const VnBase::InstallLine& line,
                                     bool mayHandOver) {
   switch (line.kind) {
-    case LineKind::MachinePath:
-    case LineKind::UserPath: {
-      const bool machine = line.kind == LineKind::MachinePath;
+    case VnBase::LineKind::MachinePath:
+    case VnBase::LineKind::UserPath: {
+      const bool machine = line.kind == VnBase::LineKind::MachinePath;
       return EnvironmentStep(RemovePathEntryWithCode(machine, line.rest), machine, mayHandOver);
     }
-    case LineKind::MachineVariable:
-    case LineKind::UserVariable: {
+    case VnBase::LineKind::MachineVariable:
+    case VnBase::LineKind::UserVariable: {
       // "ENV:Path" would take every other program's entries with it.
-      if (IsPathVariable(line.rest)) return false;
-      const bool machine = line.kind == LineKind::MachineVariable;
+      if (VnBase::IsPathVariable(line.rest)) return false;
+      const bool machine = line.kind == VnBase::LineKind::MachineVariable;
       return EnvironmentStep(DeleteEnvironmentVariableWithCode(machine, line.rest), machine,
                              mayHandOver);
     }
-    case LineKind::MachineKey:
-    case LineKind::UserKey: {
-      auto done = DeleteListedKey(line.kind == LineKind::MachineKey, line.rest, mayHandOver);
+    case VnBase::LineKind::MachineKey:
+    case VnBase::LineKind::UserKey: {
+      auto done =
+          DeleteListedKey(line.kind == VnBase::LineKind::MachineKey, line.rest, mayHandOver);
       if (!done) return std::unexpected(std::move(done.error()));
       return false;
     }
-    case LineKind::FileOrDirectory: {
-      const std::string path = ResolveInstallPath(installDir, line.rest);
+    case VnBase::LineKind::FileOrDirectory: {
+      const std::string path = VnBase::ResolveInstallPath(installDir, line.rest);
       // The list is the record of what is left to undo: the closing steps
       // delete it once the whole walk is done, never a line.
-      if (NamesInstallList(installDir, path)) return false;
-      auto done = NamesDirectory(path) ? RemoveListedDirectory(path) : DeleteListedFile(path);
+      if (VnBase::NamesInstallList(installDir, path)) return false;
+      auto done =
+          VnBase::NamesDirectory(path) ? RemoveListedDirectory(path) : DeleteListedFile(path);
       if (!done) return std::unexpected(std::move(done.error()));
       return false;
     }
@@ -131,7 +133,7 @@ std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, boo
                    .error = result ? nullptr : &result.error()});
     return result;
   };
-  const std::string listPath = InstallListPath(installDir);
+  const std::string listPath = VnBase::InstallListPath(installDir);
   InstalledFiles list;
   if (auto loaded = list.Load(listPath); !loaded) {
     if (loaded.error() == InstalledFiles::LoadError::NotFound) return ends({});  // nothing recorded
@@ -149,7 +151,7 @@ std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, boo
     PassEvent event{.firstPass = firstPass, .index = index};
     // Windows reads a name only up to its first NUL, so a line with one
     // inside would act on an item nobody listed ("keep.txt<NUL>.bak").
-    const std::optional<InstallLine> line = ParseListedLine(list.lines[index]);
+    const std::optional<VnBase::InstallLine> line = VnBase::ParseListedLine(list.lines[index]);
     if (!line) {
       event.what = PassEvent::What::Unreadable;
       TellPassEvent(event);
@@ -179,23 +181,25 @@ std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, boo
   if (firstPass) return ends({});
   TellPassEvent({.what = PassEvent::What::ClosingStarts, .firstPass = firstPass});
   if (environmentChanged) BroadcastEnvironmentChange();
-  const std::u16string wideList = ToWindowsPath(listPath);
+  const std::u16string wideList = VnBase::ToWindowsPath(listPath);
   platform::DeleteFileW(wideList.c_str());
   // In a root, the empty folders are the user's, anywhere on the drive.
-  if (!IsRootFolder(installDir)) RemoveEmptyDirectories(installDir, false);
+  if (!VnBase::IsRootFolder(installDir)) RemoveEmptyDirectories(installDir, false);
   return ends({});
 }
 
-std::expected<void, Failure> Utils::Uninstall(std::string_view installDir, bool& environmentChanged,
-                                              bool includeUserEntries) {
+std::expected<void, VnBase::Failure> Utils::Uninstall(std::string_view installDir,
+                                                      bool& environmentChanged,
+                                                      bool includeUserEntries) {
   auto pass = UninstallPass(installDir, false, includeUserEntries, environmentChanged);
   if (!pass) {
     ReportFailure(pass.error());
-    return std::unexpected(Failure{});
+    return std::unexpected(VnBase::Failure{});
   }
   // Configuration files alone never keep the installation folder; a root is
   // not ours to delete, whatever it holds.
-  if (!IsRootFolder(installDir) && !HasNonTomlFiles(installDir)) (void)DeleteTree(installDir);
+  if (!VnBase::IsRootFolder(installDir) && !HasNonTomlFiles(installDir))
+    (void)DeleteTree(installDir);
   return {};
 }
 

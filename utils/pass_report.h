@@ -24,7 +24,7 @@ struct PassEvent {
   What what;
   bool firstPass = false;
   std::size_t index = 0;  // of the line among the list's non-empty lines
-  const InstallLine* line = nullptr;
+  const VnBase::InstallLine* line = nullptr;
   const Utils::Error* error = nullptr;
 };
 

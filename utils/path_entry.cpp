@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/path_list.h"
 #include "base/text.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "utils/environment_key.h"
-#include "base/path_list.h"
 #include "utils/utils.h"
 
 namespace VnUtils {
@@ -19,7 +19,7 @@ constexpr char16_t kPathName[] = u"Path";
 
 // Writes text as "Path" in one call, so a refused write changes nothing.
 platform::LONG WritePath(platform::HKEY key, std::string_view text, bool expand) {
-  const std::vector<std::uint8_t> data = Utf16LeBytes(Utf8ToUtf16(text), true);
+  const std::vector<std::uint8_t> data = VnBase::Utf16LeBytes(VnBase::Utf8ToUtf16(text), true);
   return platform::RegSetValueExW(key, kPathName, 0,
                                   expand ? platform::kRegExpandSz : platform::kRegSz, data.data(),
                                   static_cast<platform::DWORD>(data.size()));
@@ -34,7 +34,7 @@ std::expected<bool, platform::LONG> RemovePathEntryWithCode(bool machine, std::s
   const std::optional<StoredPath> stored = ReadStoredPath(key->Get());
   if (!stored) return std::unexpected(static_cast<platform::LONG>(platform::kErrorInvalidData));
 
-  const std::optional<std::string> edited = RemovePathSegment(stored->text, entry);
+  const std::optional<std::string> edited = VnBase::RemovePathSegment(stored->text, entry);
   if (!edited) return false;
 
   const platform::LONG written = WritePath(key->Get(), *edited, stored->expand);

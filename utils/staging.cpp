@@ -24,7 +24,8 @@ constexpr platform::DWORD kTempPathUnits = 4096;
 // go on to the creation, which then decides.
 bool FolderExists(std::string_view path) {
   platform::WIN32_FIND_DATAW data{};
-  platform::UniqueFindHandle find(platform::FindFirstFileW(ToWindowsPath(path).c_str(), &data));
+  platform::UniqueFindHandle find(
+      platform::FindFirstFileW(VnBase::ToWindowsPath(path).c_str(), &data));
   return find.IsValid() && (data.dwFileAttributes & platform::kFileAttributeDirectory) != 0;
 }
 
@@ -32,14 +33,14 @@ bool FolderExists(std::string_view path) {
 // path was not found. A folder that exists already counts as made: another
 // process may have made it between the test and the creation.
 bool MakeFolder(std::string_view path) {
-  const std::u16string wide = ToWindowsPath(path);
+  const std::u16string wide = VnBase::ToWindowsPath(path);
   if (platform::CreateDirectoryW(wide.c_str(), nullptr)) return true;
   if (platform::GetLastError() == platform::kErrorAlreadyExists) return true;
   if (platform::GetLastError() != platform::kErrorPathNotFound) return false;
 
   // Nothing above a drive or a root can be made.
-  auto parent = FolderPart(path);
-  if (!parent || IsRootFolder(*parent) || !MakeFolder(*parent)) return false;
+  auto parent = VnBase::FolderPart(path);
+  if (!parent || VnBase::IsRootFolder(*parent) || !MakeFolder(*parent)) return false;
 
   if (platform::CreateDirectoryW(wide.c_str(), nullptr)) return true;
   return platform::GetLastError() == platform::kErrorAlreadyExists;
@@ -52,25 +53,25 @@ std::string StagingFolderName(std::int32_t number) {
   // Eight hex digits at most: the draw lies in [0, 2^31).
   const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), number, 16).ptr;
   std::string name = "Vorn";
-  for (const char* p = digits.data(); p != end; ++p) name += AsciiUpper(*p);
+  for (const char* p = digits.data(); p != end; ++p) name += VnBase::AsciiUpper(*p);
   return name;
 }
 
-std::expected<std::string, Failure> Utils::CreateStagingFolder() {
+std::expected<std::string, VnBase::Failure> Utils::CreateStagingFolder() {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // Without the temporary directory a relative name would land in the
     // current folder, which may be the installation folder being emptied.
     std::array<char16_t, kTempPathUnits> buffer{};
     const platform::DWORD n = platform::GetTempPathW(kTempPathUnits, buffer.data());
-    if (n == 0 || n >= kTempPathUnits) return std::unexpected(Failure{});
+    if (n == 0 || n >= kTempPathUnits) return std::unexpected(VnBase::Failure{});
 
     // Windows ends the temporary path with a backslash; nothing is added.
-    const std::string path = Utf16ToUtf8(std::u16string_view(buffer.data(), n)) +
+    const std::string path = VnBase::Utf16ToUtf8(std::u16string_view(buffer.data(), n)) +
                              StagingFolderName(ProcessRandom::Next());
     if (FolderExists(path)) continue;
     if (MakeFolder(path)) return path;
   }
-  return std::unexpected(Failure{});
+  return std::unexpected(VnBase::Failure{});
 }
 
 }  // namespace VnUtils

@@ -116,10 +116,10 @@ class Utils {
   // files is left, unless it is a drive or share root. On failure the user
   // has been shown the report, no Error comes back, and no broadcast was
   // sent.
-  static std::expected<void, Failure> Uninstall(std::string_view installDir,
-                                                bool& environmentChanged,
-                                                bool includeUserEntries = false);
-  static std::expected<void, Failure> Uninstall(std::string_view installDir) {
+  static std::expected<void, VnBase::Failure> Uninstall(std::string_view installDir,
+                                                        bool& environmentChanged,
+                                                        bool includeUserEntries = false);
+  static std::expected<void, VnBase::Failure> Uninstall(std::string_view installDir) {
     bool environmentChanged = false;
     return Uninstall(installDir, environmentChanged);
   }
@@ -161,7 +161,7 @@ class Utils {
   // Creates a new folder "Vorn<hex>" directly in the user's temporary
   // directory and returns its path (no trailing separator). Failure after
   // 1000 attempts, or when the temporary directory cannot be determined.
-  static std::expected<std::string, Failure> CreateStagingFolder();
+  static std::expected<std::string, VnBase::Failure> CreateStagingFolder();
 };
 
 // utils/directories.cpp.

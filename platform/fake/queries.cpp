@@ -78,7 +78,7 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* ty
   const Reached reached = Reach(key);
   if (reached.error != 0) return reached.error;
   if (!(reached.access & kKeyQueryValue)) return kErrorAccessDenied;
-  const RegValue* value = ValueOf(*reached.key, VnUtils::Utf8ToUtf16(valueName));
+  const RegValue* value = ValueOf(*reached.key, VnBase::Utf8ToUtf16(valueName));
   if (value == nullptr) return kErrorFileNotFound;
   if (type != nullptr) *type = value->type;
   return HandOutValue(Narrowed(*value), data, size);
@@ -95,7 +95,7 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD
   const auto& subkeys = Subkeys(*reached.key);
   if (index >= subkeys.size()) return static_cast<LONG>(kErrorNoMoreItems);
   const RegKey& subkey = *std::next(subkeys.begin(), index)->second;
-  const std::u16string wide = VnUtils::Utf8ToUtf16(subkey.name);
+  const std::u16string wide = VnBase::Utf8ToUtf16(subkey.name);
   if (wide.size() + 1 > *nameSize) return kErrorMoreData;
   std::copy(wide.begin(), wide.end(), name);
   name[wide.size()] = u'\0';

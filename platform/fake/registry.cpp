@@ -74,7 +74,7 @@ std::string Join(const std::string& base, std::string_view sub) {
 }
 
 std::u16string ValueName(const char* name) {
-  return name == nullptr ? std::u16string() : VnUtils::Utf8ToUtf16(name);
+  return name == nullptr ? std::u16string() : VnBase::Utf8ToUtf16(name);
 }
 
 }  // namespace

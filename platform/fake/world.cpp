@@ -190,20 +190,20 @@ World& TheWorld() {
   return world;
 }
 
-std::string Narrow(std::u16string_view text) { return VnUtils::Utf16ToUtf8(text); }
+std::string Narrow(std::u16string_view text) { return VnBase::Utf16ToUtf8(text); }
 std::string Narrow(const char16_t* text) {
   return text == nullptr ? std::string("(null)") : Narrow(std::u16string_view(text));
 }
 
 std::u16string Upper(std::u16string_view text) {
   std::u16string out(text);
-  for (auto& c : out) c = VnUtils::AsciiUpper(c);
+  for (auto& c : out) c = VnBase::AsciiUpper(c);
   return out;
 }
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (auto& c : out) c = VnUtils::AsciiUpper(c);
+  for (auto& c : out) c = VnBase::AsciiUpper(c);
   return out;
 }
 
@@ -319,7 +319,7 @@ void Reset() {
   // The two environment keys exist on every Windows.
   const std::u16string path = u"C:\\Windows\\system32;C:\\Windows";
   SetValue(kHkeyLocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
-           u"Path", kRegExpandSz, VnUtils::Utf16LeBytes(path, true));
+           u"Path", kRegExpandSz, VnBase::Utf16LeBytes(path, true));
   AddKey(kHkeyCurrentUser, "Environment");
 }
 

@@ -27,7 +27,7 @@ void Log(const std::string& commandLine, const std::string& folder) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  const std::string commandLine = VnUtils::Utf16ToUtf8(
+  const std::string commandLine = VnBase::Utf16ToUtf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(::GetCommandLineW())));
   const std::string folder =
       VnCheck::CompanionFolderArgument(VnUninstall::SplitCommandLine(commandLine));

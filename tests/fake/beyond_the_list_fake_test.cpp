@@ -115,7 +115,7 @@ TEST(ConfigurationFileTest, LinkKeepsTheInstallationWithoutBeingEntered) {
   const std::string dir = box.Path("App");
   box.MakeFile(dir + "\\settings.toml", "a = 1");
   box.MakeFile("C:\\Big\\only.toml", "c = 3");
-  ASSERT_TRUE(fake::AddDirectoryLink(VnUtils::Utf8ToUtf16(dir + "\\big"), u"C:\\Big"));
+  ASSERT_TRUE(fake::AddDirectoryLink(VnBase::Utf8ToUtf16(dir + "\\big"), u"C:\\Big"));
   fake::ClearCalls();
   EXPECT_TRUE(Utils::HasNonTomlFiles(dir));
   for (const auto& call : fake::CallsOf(Op::FindFirstFileExW)) {

@@ -15,9 +15,9 @@ TEST(FakeWorld, ScopedFaultHitsTheNthCallOnlyAndResets) {
   box.MakeFile(box.Path("a"));
   box.MakeFile(box.Path("b"));
   box.MakeFile(box.Path("c"));
-  const std::u16string a = VnUtils::Utf8ToUtf16(box.Path("a"));
-  const std::u16string b = VnUtils::Utf8ToUtf16(box.Path("b"));
-  const std::u16string c = VnUtils::Utf8ToUtf16(box.Path("c"));
+  const std::u16string a = VnBase::Utf8ToUtf16(box.Path("a"));
+  const std::u16string b = VnBase::Utf8ToUtf16(box.Path("b"));
+  const std::u16string c = VnBase::Utf8ToUtf16(box.Path("c"));
   {
     fake::ScopedFault fault(fake::Op::DeleteFileW, 2, kErrorSharingViolation);
     EXPECT_TRUE(DeleteFileW(a.c_str()));
@@ -32,7 +32,7 @@ TEST(FakeWorld, ScopedFaultHitsTheNthCallOnlyAndResets) {
 TEST(FakeWorld, ReadFailureAfterBytes) {
   vorn_test::Sandbox box;
   box.MakeFile(box.Path("f"), "0123456789");
-  const std::u16string f = VnUtils::Utf8ToUtf16(box.Path("f"));
+  const std::u16string f = VnBase::Utf8ToUtf16(box.Path("f"));
   fake::ScopedReadFailure failure(4, kErrorReadFault);
   UniqueFileHandle h(
       CreateFileW(f.c_str(), kGenericRead, kFileShareRead, nullptr, kOpenExisting, 0, nullptr));
@@ -56,7 +56,7 @@ TEST(FakeWorld, ListingThroughALinkShowsTheTarget) {
             kFileAttributeDirectory | kFileAttributeReparsePoint);
   EXPECT_EQ(box.ReadFile(box.Path("tree\\link\\keep.txt")), "keep");
   // Removing the link removes the entry only.
-  const std::u16string link = VnUtils::Utf8ToUtf16(box.Path("tree\\link"));
+  const std::u16string link = VnBase::Utf8ToUtf16(box.Path("tree\\link"));
   EXPECT_TRUE(RemoveDirectoryW(link.c_str()));
   EXPECT_EQ(box.ReadFile(box.Path("target\\keep.txt")), "keep");
 }

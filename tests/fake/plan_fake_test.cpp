@@ -31,8 +31,8 @@ constexpr std::string_view kHklmKey = "Software\\VornPlanMachine";
 void DumpKey(const fake::RegKey& key, const std::string& path, std::string& out) {
   out += path + "\n";
   for (const auto& [name, value] : key.values) {
-    out += path + " = " + VnUtils::Utf16ToUtf8(value.name) + ":" + std::to_string(value.type) +
-           ":" + std::string(value.data.begin(), value.data.end()) + "\n";
+    out += path + " = " + VnBase::Utf16ToUtf8(value.name) + ":" + std::to_string(value.type) + ":" +
+           std::string(value.data.begin(), value.data.end()) + "\n";
   }
   for (const auto& [name, sub] : key.subkeys) DumpKey(*sub, path + "\\" + sub->name, out);
 }
@@ -52,12 +52,12 @@ bool PathHolds(const std::optional<vorn_test::RegistryValue>& value, std::string
     units.push_back(static_cast<char16_t>(value->data[i] | (value->data[i + 1] << 8)));
   }
   while (!units.empty() && units.back() == 0) units.pop_back();
-  const std::string text = VnUtils::Utf16ToUtf8(units);
+  const std::string text = VnBase::Utf16ToUtf8(units);
   std::size_t start = 0;
   for (;;) {
     std::size_t end = text.find(';', start);
     if (end == std::string::npos) end = text.size();
-    if (VnUtils::EqualsIgnoreAsciiCase(std::string_view(text).substr(start, end - start), entry)) {
+    if (VnBase::EqualsIgnoreAsciiCase(std::string_view(text).substr(start, end - start), entry)) {
       return true;
     }
     if (end == text.size()) return false;
@@ -248,7 +248,7 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
        .arrange =
            [](PlanFakeTest& t) {
              for (const char* mine : {"\\lib\\mine.txt", "\\notes\\todo.txt"}) {
-               EXPECT_TRUE(platform::DeleteFileW(VnUtils::Utf8ToUtf16(t.app_ + mine).c_str()));
+               EXPECT_TRUE(platform::DeleteFileW(VnBase::Utf8ToUtf16(t.app_ + mine).c_str()));
              }
            },
        .list = [](const PlanFakeTest& t) { return t.SampleList(); },
@@ -323,7 +323,7 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
       {.label = "a file whose security refuses a standard user its deletion",
        .arrange =
            [](PlanFakeTest& t) {
-             fake::Find(VnUtils::Utf8ToUtf16(t.app_ + "\\bin\\vorn.exe"))->deleteDenied = true;
+             fake::Find(VnBase::Utf8ToUtf16(t.app_ + "\\bin\\vorn.exe"))->deleteDenied = true;
            },
        .list = [](const PlanFakeTest& t) { return t.SampleList(); },
        .exitCode = 2},
@@ -348,7 +348,7 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
            [](PlanFakeTest& t) {
              for (const auto& path : t.box_->ListTree()) {
                if (path.starts_with("App\\") && !path.ends_with("\\") && !path.ends_with(".toml")) {
-                 platform::DeleteFileW(VnUtils::Utf8ToUtf16(t.box_->Path(path)).c_str());
+                 platform::DeleteFileW(VnBase::Utf8ToUtf16(t.box_->Path(path)).c_str());
                }
              }
            },
@@ -503,7 +503,7 @@ TEST_F(PlanFakeTest, ListedFolderThatCannotBeListedIsKept) {
   LayOut();
   box_->MakeDir(app_ + "\\empty");
   WriteList("empty\\\r\n");
-  fake::Find(VnUtils::Utf8ToUtf16(app_ + "\\empty"))->listRefused = true;
+  fake::Find(VnBase::Utf8ToUtf16(app_ + "\\empty"))->listRefused = true;
   const Plan plan = MakePlan(app_);
   ASSERT_FALSE(plan.steps.empty());
   EXPECT_EQ(plan.steps[0].line, 1u);

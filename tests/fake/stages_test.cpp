@@ -32,7 +32,7 @@ class LauncherTest : public ::testing::Test {
     VnUtils::ProcessRandom::Seed(7);
     box_->MakeFile(box_->Path("App\\bin\\VornUninstall.exe"), "uninstaller");
     box_->MakeFile(box_->Path("App\\bin\\VornInstallElevated.exe"), "companion");
-    fake::SetModulePath(VnUtils::Utf8ToUtf16(box_->Path("App\\bin\\VornUninstall.exe")));
+    fake::SetModulePath(VnBase::Utf8ToUtf16(box_->Path("App\\bin\\VornUninstall.exe")));
   }
 
   static std::vector<std::string> Texts() {
@@ -51,7 +51,7 @@ class LauncherTest : public ::testing::Test {
       if (!folder->directory) continue;
       const std::u16string copy = std::u16string(kTemp) + folder->name + u"\\VornUninstall.exe";
       const fake::Node* file = fake::Find(copy);
-      if (file != nullptr && !file->directory) out.push_back(VnUtils::Utf16ToUtf8(copy));
+      if (file != nullptr && !file->directory) out.push_back(VnBase::Utf16ToUtf8(copy));
     }
     return out;
   }
@@ -183,7 +183,7 @@ TEST_F(LauncherTest, Failures) {
 
 TEST_F(LauncherTest, CompanionMissingLeavesTheStagedUninstaller) {
   const std::u16string companion =
-      VnUtils::Utf8ToUtf16(box_->Path("App\\bin\\VornInstallElevated.exe"));
+      VnBase::Utf8ToUtf16(box_->Path("App\\bin\\VornInstallElevated.exe"));
   platform::DeleteFileW(companion.c_str());
   EXPECT_EQ(Program::Main({}), 1);
   EXPECT_EQ(Texts().back(), "Failed to copy elevated exe to temp directory");
@@ -216,7 +216,7 @@ TEST(ProcessStart, LongModulePathIsReadWhole) {
   std::string deep = "C:\\" + std::string(300, 'd') + "\\App";
   box.MakeFile(deep + "\\bin\\VornUninstall.exe", "u");
   box.MakeFile(deep + "\\bin\\VornInstallElevated.exe", "c");
-  fake::SetModulePath(VnUtils::Utf8ToUtf16(deep + "\\bin\\VornUninstall.exe"));
+  fake::SetModulePath(VnBase::Utf8ToUtf16(deep + "\\bin\\VornUninstall.exe"));
   EXPECT_EQ(Program::Main({}), 0);
   ASSERT_EQ(fake::Launches().size(), 1u);
   EXPECT_EQ(SplitCommandLine(fake::Launches()[0].commandLine), std::vector<std::string>{deep});

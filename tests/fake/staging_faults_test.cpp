@@ -51,7 +51,7 @@ TEST_F(StagingFaultsTest, EveryNameTakenCosts1000Attempts) {
   ProcessRandom::Seed(7);
   for (int i = 0; i < 1000; ++i) {
     fake::AddDirectory(std::u16string(kTemp) +
-                       Utf8ToUtf16(StagingFolderName(ProcessRandom::Next())));
+                       VnBase::Utf8ToUtf16(StagingFolderName(ProcessRandom::Next())));
   }
   ProcessRandom::Seed(7);
   fake::ClearCalls();

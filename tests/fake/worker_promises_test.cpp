@@ -240,7 +240,7 @@ TEST_F(WorkerPromisesTest, CompletionOnlyWhenEveryListedItemIsGone) {
     box_->SetString(platform::kHkeyLocalMachine, kMachineEnvironmentKey, "VORN_MACHINE", "y");
     WriteList(c.list(*this));
     if (c.busyUntil != 0) {
-      fake::SetBusyUntil(VnUtils::Utf8ToUtf16(dir_ + "\\bin\\busy.dll"), c.busyUntil);
+      fake::SetBusyUntil(VnBase::Utf8ToUtf16(dir_ + "\\bin\\busy.dll"), c.busyUntil);
     }
     EXPECT_EQ(Run(), c.exitCode);
     EXPECT_EQ(BoxTexts(), c.boxes(*this));

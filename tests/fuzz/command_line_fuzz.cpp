@@ -37,7 +37,7 @@ std::string PathBytes(std::string_view bytes) {
 // Names a path in the in-memory Windows can be made of: valid UTF-8 cut
 // into plain folder names.
 std::vector<std::string> Names(std::string_view bytes) {
-  return vorn_fuzz::FolderNames(VnUtils::Utf16ToUtf8(VnUtils::Utf8ToUtf16(PathBytes(bytes))));
+  return vorn_fuzz::FolderNames(VnBase::Utf16ToUtf8(VnBase::Utf8ToUtf16(PathBytes(bytes))));
 }
 
 std::string UnderDrive(const std::vector<std::string>& names, std::size_t count) {
@@ -85,13 +85,13 @@ void CheckLauncher(std::string_view programBytes, std::string_view folderBytes) 
   };
   if (unmakeable(folderNames) || unmakeable(tempNames)) return;
   // The temporary folder may run into the installation's files: no test then.
-  if (!fake::AddFile(VnUtils::Utf8ToUtf16(ownPath), "uninstaller") ||
-      !fake::AddFile(VnUtils::Utf8ToUtf16(companion), "companion") ||
-      !fake::AddDirectory(VnUtils::Utf8ToUtf16(temp))) {
+  if (!fake::AddFile(VnBase::Utf8ToUtf16(ownPath), "uninstaller") ||
+      !fake::AddFile(VnBase::Utf8ToUtf16(companion), "companion") ||
+      !fake::AddDirectory(VnBase::Utf8ToUtf16(temp))) {
     return;
   }
-  fake::SetModulePath(VnUtils::Utf8ToUtf16(ownPath));
-  fake::SetTempPath(VnUtils::Utf8ToUtf16(temp.ends_with('\\') ? temp : temp + "\\"));
+  fake::SetModulePath(VnBase::Utf8ToUtf16(ownPath));
+  fake::SetTempPath(VnBase::Utf8ToUtf16(temp.ends_with('\\') ? temp : temp + "\\"));
 
   const int code = VnUninstall::RunLauncher(ownPath, companion);
   Require(code == VnUninstall::kExitSuccess && fake::Launches().size() == 1,

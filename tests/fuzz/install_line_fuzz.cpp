@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/fuzz/fuzz_support.h"
 #include "base/install_line.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-using VnUtils::LineKind;
+using VnBase::LineKind;
 using vorn_fuzz::Escaped;
 using vorn_fuzz::Require;
 
@@ -37,7 +37,7 @@ std::string Describe(std::string_view folder, std::string_view line) {
 }
 
 void CheckParse(std::string_view line) {
-  const VnUtils::InstallLine parsed = VnUtils::ParseInstallLine(line);
+  const VnBase::InstallLine parsed = VnBase::ParseInstallLine(line);
   const auto details = [&] {
     return Describe("", line) + "\nrest: " + Escaped(parsed.rest) +
            "\nkind: " + std::to_string(static_cast<int>(parsed.kind));
@@ -65,14 +65,14 @@ void CheckParse(std::string_view line) {
 
   // Prefixes count only at the very start: anything in front hides them.
   const std::string shifted = " " + std::string(line);
-  const VnUtils::InstallLine behind = VnUtils::ParseInstallLine(shifted);
+  const VnBase::InstallLine behind = VnBase::ParseInstallLine(shifted);
   Require(!behind.user && behind.kind == LineKind::FileOrDirectory && behind.rest == shifted,
           "a prefix after the first byte is not a prefix", details);
 
   // What follows a recognised prefix cannot change it. ("__user/" alone can
   // still be followed by one.)
   const std::string longer = std::string(line) + "PATH:";
-  const VnUtils::InstallLine extended = VnUtils::ParseInstallLine(longer);
+  const VnBase::InstallLine extended = VnBase::ParseInstallLine(longer);
   if (parsed.kind != LineKind::FileOrDirectory) {
     Require(extended.user == parsed.user && extended.kind == parsed.kind &&
                 extended.rest == std::string(parsed.rest) + "PATH:",
@@ -108,7 +108,7 @@ void CheckResolve(const std::vector<std::string>& names, std::string_view line) 
     if (i > 0) folder += '\\';
     folder += names[i];
   }
-  const std::string resolved = VnUtils::ResolveInstallPath(folder, line);
+  const std::string resolved = VnBase::ResolveInstallPath(folder, line);
   const auto details = [&] { return Describe(folder, line) + "\nresolved: " + Escaped(resolved); };
 
   if (line.size() >= 2 && line[1] == ':') {
@@ -138,7 +138,7 @@ void CheckResolve(const std::vector<std::string>& names, std::string_view line) 
             details);
   }
 
-  Require(VnUtils::NamesDirectory(resolved) == (line.empty() || IsSeparator(line.back())),
+  Require(VnBase::NamesDirectory(resolved) == (line.empty() || IsSeparator(line.back())),
           "a relative line names a directory exactly when it ends in a separator", details);
 
   const std::string expected = ExpectedRelative(names, line);
@@ -157,6 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CheckParse(line);
   CheckResolve(names, line);
-  CheckResolve(names, VnUtils::ParseInstallLine(line).rest);
+  CheckResolve(names, VnBase::ParseInstallLine(line).rest);
   return 0;
 }

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/fuzz/fuzz_support.h"
 #include "base/path_list.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 void Check(std::string_view value, std::string_view entry) {
-  const std::optional<std::string> result = VnUtils::RemovePathSegment(value, entry);
+  const std::optional<std::string> result = VnBase::RemovePathSegment(value, entry);
   const auto details = [&] {
     return "value: " + Escaped(value) + "\nentry: " + Escaped(entry) +
            "\nresult: " + (result ? Escaped(*result) : "nullopt");

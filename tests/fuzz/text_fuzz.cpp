@@ -40,16 +40,16 @@ bool HoldsEncodedSurrogate(std::string_view utf8) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::u16string units = VnUtils::FromUtf16LeBytes(data, size);
-  const std::string utf8 = VnUtils::Utf16ToUtf8(units);
+  const std::u16string units = VnBase::FromUtf16LeBytes(data, size);
+  const std::string utf8 = VnBase::Utf16ToUtf8(units);
   const auto details = [&] {
     return vorn_fuzz::Escaped(std::string_view(reinterpret_cast<const char*>(data), size));
   };
-  vorn_fuzz::Require(VnUtils::Utf8ToUtf16(utf8) == units, "UTF-16 comes back unchanged", details);
+  vorn_fuzz::Require(VnBase::Utf8ToUtf16(utf8) == units, "UTF-16 comes back unchanged", details);
   if (IsValidUtf16(units)) {
     vorn_fuzz::Require(!HoldsEncodedSurrogate(utf8), "valid UTF-16 gives standard UTF-8", details);
   }
-  const auto bytes = VnUtils::Utf16LeBytes(units, false);
+  const auto bytes = VnBase::Utf16LeBytes(units, false);
   vorn_fuzz::Require(
       bytes.size() == size - size % 2 && std::equal(bytes.begin(), bytes.end(), data),
       "the little-endian bytes come back", details);

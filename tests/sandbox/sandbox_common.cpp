@@ -33,12 +33,12 @@ void Sandbox::SetString(platform::HKEY root, std::string_view subKey, std::strin
 }
 
 std::string Utf16LeList(std::u16string_view text) {
-  const std::vector<std::uint8_t> units = VnUtils::Utf16LeBytes(text, false);
+  const std::vector<std::uint8_t> units = VnBase::Utf16LeBytes(text, false);
   return "\xFF\xFE" + std::string(units.begin(), units.end());
 }
 
 std::vector<std::uint8_t> RegString(std::string_view utf8) {
-  return VnUtils::Utf16LeBytes(VnUtils::Utf8ToUtf16(utf8), true);
+  return VnBase::Utf16LeBytes(VnBase::Utf8ToUtf16(utf8), true);
 }
 
 ScopedValueRestore::ScopedValueRestore(Sandbox& sandbox, platform::HKEY root,

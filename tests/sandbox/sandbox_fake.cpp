@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/text.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/sandbox/sandbox.h"
-#include "base/text.h"
 
 namespace vorn_test {
 
 namespace fake = platform::fake;
-using VnUtils::Utf8ToUtf16;
+using VnBase::Utf8ToUtf16;
 
 bool IsFakeWorld() { return true; }
 
@@ -26,7 +26,7 @@ class FakeHold : public OpenHold {
 
 void Walk(const fake::Node& node, const std::string& prefix, std::vector<std::string>& out) {
   for (const auto& [key, child] : node.children) {
-    std::string path = prefix + VnUtils::Utf16ToUtf8(child->name);
+    std::string path = prefix + VnBase::Utf16ToUtf8(child->name);
     out.push_back(path);
     if (child->directory && !child->linkTarget) Walk(*child, path + "\\", out);
   }

@@ -75,13 +75,13 @@ TEST_F(BeyondTheListTest, PathEditKeepsAnUnpairedSurrogateInAnotherEntry) {
   ScopedValueRestore path(box_, platform::kHkeyCurrentUser, vorn_test::kUserEnvironmentKey, "Path");
   const std::u16string stored = u"C:\\Vorn\\bin;C:\\Caf\xD800;C:\\Tools";
   box_.SetValue(platform::kHkeyCurrentUser, vorn_test::kUserEnvironmentKey, "Path",
-                platform::kRegExpandSz, Utf16LeBytes(stored, true));
+                platform::kRegExpandSz, VnBase::Utf16LeBytes(stored, true));
   EXPECT_EQ(Utils::RemovePathEntry(false, "C:\\Vorn\\bin"), true);
   const auto value =
       box_.GetValue(platform::kHkeyCurrentUser, vorn_test::kUserEnvironmentKey, "Path");
   ASSERT_TRUE(value);
   EXPECT_EQ(value->type, platform::kRegExpandSz);
-  EXPECT_EQ(value->data, Utf16LeBytes(u"C:\\Caf\xD800;C:\\Tools", true));
+  EXPECT_EQ(value->data, VnBase::Utf16LeBytes(u"C:\\Caf\xD800;C:\\Tools", true));
 }
 
 // Two links back to their own folder would make a walk that follows links

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "tests/sandbox/sandbox.h"
-#include "base/text.h"
 #include "utils/utils.h"
 
 namespace VnUtils {
@@ -46,14 +46,14 @@ class DirectoriesTest : public ::testing::Test {
 
   // The files of folder in the order Windows lists them.
   static Entries FilesInListingOrder(const std::string& folder) {
-    const std::u16string pattern = Utf8ToUtf16(folder + "\\*");
+    const std::u16string pattern = VnBase::Utf8ToUtf16(folder + "\\*");
     platform::WIN32_FIND_DATAW data{};
     platform::UniqueFindHandle find(platform::FindFirstFileW(pattern.c_str(), &data));
     Entries names;
     if (!find.IsValid()) return names;
     do {
       if (!(data.dwFileAttributes & platform::kFileAttributeDirectory)) {
-        names.push_back(Utf16ToUtf8(data.cFileName));
+        names.push_back(VnBase::Utf16ToUtf8(data.cFileName));
       }
     } while (platform::FindNextFileW(find.Get(), &data));
     return names;

@@ -118,9 +118,9 @@ TEST(TextConversion, Table) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16);
+    EXPECT_EQ(VnBase::Utf8ToUtf16(c.utf8), c.utf16);
   }
-  EXPECT_EQ(Utf16ToUtf8(u"\xD83D\xDE00\u00F6"), "\xF0\x9F\x98\x80\xC3\xB6");
+  EXPECT_EQ(VnBase::Utf16ToUtf8(u"\xD83D\xDE00\u00F6"), "\xF0\x9F\x98\x80\xC3\xB6");
 }
 
 // Text read from Windows and written back must not change, even when it is
@@ -145,8 +145,8 @@ TEST(TextConversion, UnpairedSurrogatesComeBackUnchanged) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8);
-    EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(c.utf16)), c.utf16);
+    EXPECT_EQ(VnBase::Utf16ToUtf8(c.utf16), c.utf8);
+    EXPECT_EQ(VnBase::Utf8ToUtf16(VnBase::Utf16ToUtf8(c.utf16)), c.utf16);
   }
 }
 

@@ -13,79 +13,94 @@ TEST(ParseInstallLine, Table) {
   struct Case {
     const char* line;
     bool user;
-    LineKind kind;
+    VnBase::LineKind kind;
     const char* rest;
   };
   const Case kCases[] = {
       {.line = "PATH:C:\\Vorn\\bin",
        .user = false,
-       .kind = LineKind::MachinePath,
+       .kind = VnBase::LineKind::MachinePath,
        .rest = "C:\\Vorn\\bin"},
       {.line = "USERPATH:C:\\Vorn\\bin",
        .user = false,
-       .kind = LineKind::UserPath,
+       .kind = VnBase::LineKind::UserPath,
        .rest = "C:\\Vorn\\bin"},
       {.line = "HKLM:SOFTWARE\\Vorn",
        .user = false,
-       .kind = LineKind::MachineKey,
+       .kind = VnBase::LineKind::MachineKey,
        .rest = "SOFTWARE\\Vorn"},
       {.line = "HKCU:Software\\Vorn",
        .user = false,
-       .kind = LineKind::UserKey,
+       .kind = VnBase::LineKind::UserKey,
        .rest = "Software\\Vorn"},
       {.line = "ENV:VORN_HOME",
        .user = false,
-       .kind = LineKind::MachineVariable,
+       .kind = VnBase::LineKind::MachineVariable,
        .rest = "VORN_HOME"},
       {.line = "USERENV:VORN_HOME",
        .user = false,
-       .kind = LineKind::UserVariable,
+       .kind = VnBase::LineKind::UserVariable,
        .rest = "VORN_HOME"},
       {.line = "bin\\vorn.exe",
        .user = false,
-       .kind = LineKind::FileOrDirectory,
+       .kind = VnBase::LineKind::FileOrDirectory,
        .rest = "bin\\vorn.exe"},
-      {.line = "", .user = false, .kind = LineKind::FileOrDirectory, .rest = ""},
+      {.line = "", .user = false, .kind = VnBase::LineKind::FileOrDirectory, .rest = ""},
       // Only the first prefix at the very start counts; the rest is as written.
-      {.line = "PATH:HKLM:x", .user = false, .kind = LineKind::MachinePath, .rest = "HKLM:x"},
-      {.line = "HKLM:", .user = false, .kind = LineKind::MachineKey, .rest = ""},
-      {.line = "PATH:", .user = false, .kind = LineKind::MachinePath, .rest = ""},
-      {.line = "PATH", .user = false, .kind = LineKind::FileOrDirectory, .rest = "PATH"},
+      {.line = "PATH:HKLM:x",
+       .user = false,
+       .kind = VnBase::LineKind::MachinePath,
+       .rest = "HKLM:x"},
+      {.line = "HKLM:", .user = false, .kind = VnBase::LineKind::MachineKey, .rest = ""},
+      {.line = "PATH:", .user = false, .kind = VnBase::LineKind::MachinePath, .rest = ""},
+      {.line = "PATH", .user = false, .kind = VnBase::LineKind::FileOrDirectory, .rest = "PATH"},
       // Case-sensitive, and no leading space allowed.
       {.line = "path:C:\\x",
        .user = false,
-       .kind = LineKind::FileOrDirectory,
+       .kind = VnBase::LineKind::FileOrDirectory,
        .rest = "path:C:\\x"},
-      {.line = "Hklm:x", .user = false, .kind = LineKind::FileOrDirectory, .rest = "Hklm:x"},
-      {.line = " HKLM:x", .user = false, .kind = LineKind::FileOrDirectory, .rest = " HKLM:x"},
+      {.line = "Hklm:x",
+       .user = false,
+       .kind = VnBase::LineKind::FileOrDirectory,
+       .rest = "Hklm:x"},
+      {.line = " HKLM:x",
+       .user = false,
+       .kind = VnBase::LineKind::FileOrDirectory,
+       .rest = " HKLM:x"},
       // User entries: the rest follows the same grammar, the prefix goes once.
       {.line = "__user/HKCU:Software\\Vorn",
        .user = true,
-       .kind = LineKind::UserKey,
+       .kind = VnBase::LineKind::UserKey,
        .rest = "Software\\Vorn"},
-      {.line = "__user/USERENV:X", .user = true, .kind = LineKind::UserVariable, .rest = "X"},
+      {.line = "__user/USERENV:X",
+       .user = true,
+       .kind = VnBase::LineKind::UserVariable,
+       .rest = "X"},
       {.line = "__user/bin\\a.txt",
        .user = true,
-       .kind = LineKind::FileOrDirectory,
+       .kind = VnBase::LineKind::FileOrDirectory,
        .rest = "bin\\a.txt"},
-      {.line = "__user/", .user = true, .kind = LineKind::FileOrDirectory, .rest = ""},
+      {.line = "__user/", .user = true, .kind = VnBase::LineKind::FileOrDirectory, .rest = ""},
       {.line = "__user/__user/HKCU:x",
        .user = true,
-       .kind = LineKind::FileOrDirectory,
+       .kind = VnBase::LineKind::FileOrDirectory,
        .rest = "__user/HKCU:x"},
       {.line = "__USER/HKCU:x",
        .user = false,
-       .kind = LineKind::FileOrDirectory,
+       .kind = VnBase::LineKind::FileOrDirectory,
        .rest = "__USER/HKCU:x"},
       {.line = "__user\\HKCU:x",
        .user = false,
-       .kind = LineKind::FileOrDirectory,
+       .kind = VnBase::LineKind::FileOrDirectory,
        .rest = "__user\\HKCU:x"},
-      {.line = "HKCU:__user/x", .user = false, .kind = LineKind::UserKey, .rest = "__user/x"},
+      {.line = "HKCU:__user/x",
+       .user = false,
+       .kind = VnBase::LineKind::UserKey,
+       .rest = "__user/x"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE("line '" + std::string(c.line) + "'");
-    const InstallLine parsed = ParseInstallLine(c.line);
+    const VnBase::InstallLine parsed = VnBase::ParseInstallLine(c.line);
     EXPECT_EQ(parsed.user, c.user);
     EXPECT_EQ(parsed.kind, c.kind);
     EXPECT_EQ(parsed.rest, c.rest);
@@ -165,7 +180,7 @@ TEST(ResolveInstallPath, Table) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE("folder '" + std::string(c.folder) + "' line '" + c.line + "'");
-    EXPECT_EQ(ResolveInstallPath(c.folder, c.line), c.resolved);
+    EXPECT_EQ(VnBase::ResolveInstallPath(c.folder, c.line), c.resolved);
   }
 }
 
@@ -182,7 +197,7 @@ TEST(ResolveInstallPath, WhatNamesADirectory) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE("line '" + std::string(c.line) + "'");
-    EXPECT_EQ(NamesDirectory(ResolveInstallPath("C:\\Vorn", c.line)), c.directory);
+    EXPECT_EQ(VnBase::NamesDirectory(VnBase::ResolveInstallPath("C:\\Vorn", c.line)), c.directory);
   }
 }
 
@@ -200,7 +215,7 @@ TEST(ParseListedLine, NulsEndingALineAreDroppedOthersNameNoItem) {
     const char* label;
     std::string line;
     std::optional<std::string_view> rest;  // nullopt: names no item
-    LineKind kind = LineKind::FileOrDirectory;
+    VnBase::LineKind kind = VnBase::LineKind::FileOrDirectory;
   };
   const Case kCases[] = {
       {.label = "no NUL", .line = "bin\\vorn.exe", .rest = "bin\\vorn.exe"},
@@ -208,19 +223,19 @@ TEST(ParseListedLine, NulsEndingALineAreDroppedOthersNameNoItem) {
       {.label = "several terminators",
        .line = "HKCU:Software\\Vorn\0\0\0"s,
        .rest = "Software\\Vorn",
-       .kind = LineKind::UserKey},
+       .kind = VnBase::LineKind::UserKey},
       {.label = "NUL inside", .line = "keep.txt\0.bak"s, .rest = std::nullopt},
       {.label = "NUL inside and at the end", .line = "keep.txt\0.bak\0"s, .rest = std::nullopt},
       {.label = "NULs alone", .line = "\0\0"s, .rest = std::nullopt},
       {.label = "a prefix and its terminator",
        .line = "USERENV:\0"s,
        .rest = "",
-       .kind = LineKind::UserVariable},
+       .kind = VnBase::LineKind::UserVariable},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    const auto parsed = ParseListedLine(c.line);
-    EXPECT_EQ(NamesNoItem(c.line), !c.rest.has_value());
+    const auto parsed = VnBase::ParseListedLine(c.line);
+    EXPECT_EQ(VnBase::NamesNoItem(c.line), !c.rest.has_value());
     ASSERT_EQ(parsed.has_value(), c.rest.has_value());
     if (parsed) {
       EXPECT_EQ(parsed->rest, *c.rest);
@@ -242,7 +257,7 @@ TEST(IsPathVariable, OnlyPathItselfInAnyAsciiCase) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string("name '") + c.name + "'");
-    EXPECT_EQ(IsPathVariable(c.name), c.path);
+    EXPECT_EQ(VnBase::IsPathVariable(c.name), c.path);
   }
 }
 
@@ -272,7 +287,8 @@ TEST(NamesInstallList, ComparedAsWindowsComparesPaths) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string("folder '") + c.folder + "' line '" + c.line + "'");
-    EXPECT_EQ(NamesInstallList(c.folder, ResolveInstallPath(c.folder, c.line)), c.list);
+    EXPECT_EQ(VnBase::NamesInstallList(c.folder, VnBase::ResolveInstallPath(c.folder, c.line)),
+              c.list);
   }
 }
 

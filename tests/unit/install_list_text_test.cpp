@@ -25,13 +25,13 @@ void PrintTo(const Seen& s, std::ostream* os) {
 
 struct Read {
   std::vector<Seen> lines;
-  ListMark mark = ListMark::None;
+  VnBase::ListMark mark = VnBase::ListMark::None;
   bool odd = false;
 };
 
 // Feeds bytes in pieces that end at each of cuts, then the rest.
 Read ReadInPieces(std::string_view bytes, const std::vector<std::size_t>& cuts) {
-  InstallListText reader;
+  VnBase::InstallListText reader;
   Read out;
   const auto take = [&] {
     while (auto line = reader.Next()) {
@@ -60,7 +60,7 @@ TEST(InstallListTextTest, LinesNumbersAndEncodingFacts) {
     const char* label;
     std::string bytes;
     std::vector<Seen> lines;
-    ListMark mark = ListMark::None;
+    VnBase::ListMark mark = VnBase::ListMark::None;
     bool odd = false;
   };
   const Case kCases[] = {
@@ -78,7 +78,7 @@ TEST(InstallListTextTest, LinesNumbersAndEncodingFacts) {
        .bytes = "\xEF\xBB\xBF"
                 "a\xC3\x84\n",
        .lines = {{1, "a\xC3\x84", false}},
-       .mark = ListMark::Utf8},
+       .mark = VnBase::ListMark::Utf8},
       {.label = "invalid UTF-8 on the second line",
        .bytes = "ok\nbad\xC3(\n\xED\xA0\x80",
        .lines = {{1, "ok", false}, {2, "bad\xC3(", true}, {3, "\xED\xA0\x80", true}}},
@@ -92,7 +92,7 @@ TEST(InstallListTextTest, LinesNumbersAndEncodingFacts) {
       {.label = "UTF-16 LE",
        .bytes = vorn_test::Utf16LeList(u"a\u00C4\r\n\U0001D11E"),
        .lines = {{1, "a\xC3\x84", false}, {2, "\xF0\x9D\x84\x9E", false}},
-       .mark = ListMark::Utf16Le},
+       .mark = VnBase::ListMark::Utf16Le},
       // Kept as its own three bytes, as the shared conversion keeps it.
       {.label = "lone surrogate marks its own line only",
        .bytes = vorn_test::Utf16LeList(u"a\nb\xDC00"
@@ -103,26 +103,29 @@ TEST(InstallListTextTest, LinesNumbersAndEncodingFacts) {
                   "c",
                   true},
                  {3, "d", false}},
-       .mark = ListMark::Utf16Le},
+       .mark = VnBase::ListMark::Utf16Le},
       {.label = "a real U+FFFD is well formed",
        .bytes = vorn_test::Utf16LeList(u"\uFFFD"),
        .lines = {{1, kFffd, false}},
-       .mark = ListMark::Utf16Le},
+       .mark = VnBase::ListMark::Utf16Le},
       {.label = "high surrogate at the end",
        .bytes = vorn_test::Utf16LeList(u"a\n\xD800"),
        .lines = {{1, "a", false}, {2, "\xED\xA0\x80", true}},
-       .mark = ListMark::Utf16Le},
+       .mark = VnBase::ListMark::Utf16Le},
       {.label = "odd length",
        .bytes = vorn_test::Utf16LeList(u"a\nb") + "c",
        .lines = {{1, "a", false}, {2, "b" + kFffd, true}},
-       .mark = ListMark::Utf16Le,
+       .mark = VnBase::ListMark::Utf16Le,
        .odd = true},
       {.label = "odd length after a line end",
        .bytes = vorn_test::Utf16LeList(u"a\n") + "c",
        .lines = {{1, "a", false}, {2, kFffd, true}},
-       .mark = ListMark::Utf16Le,
+       .mark = VnBase::ListMark::Utf16Le,
        .odd = true},
-      {.label = "UTF-16 mark alone", .bytes = "\xFF\xFE", .lines = {}, .mark = ListMark::Utf16Le},
+      {.label = "UTF-16 mark alone",
+       .bytes = "\xFF\xFE",
+       .lines = {},
+       .mark = VnBase::ListMark::Utf16Le},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -144,7 +147,7 @@ TEST(InstallListTextTest, LinesNumbersAndEncodingFacts) {
 }
 
 TEST(InstallListTextTest, WholeLinesComeOutBeforeTheEnd) {
-  InstallListText reader;
+  VnBase::InstallListText reader;
   reader.Feed("one\r");
   auto line = reader.Next();
   ASSERT_TRUE(line.has_value());
@@ -180,7 +183,7 @@ TEST(InstallListTextTest, Utf8Validity) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(IsValidUtf8(c.text), c.valid);
+    EXPECT_EQ(VnBase::IsValidUtf8(c.text), c.valid);
   }
 }
 

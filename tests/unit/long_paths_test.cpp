@@ -42,7 +42,7 @@ TEST_P(LongPathsTest, DeepInstallationIsUninstalledCompletely) {
   std::string list;
   for (const std::string& line : listed) {
     list += line + "\r\n";
-    if (!line.ends_with('\\')) box_.MakeFile(ResolveInstallPath(dir, line), "x");
+    if (!line.ends_with('\\')) box_.MakeFile(VnBase::ResolveInstallPath(dir, line), "x");
   }
   box_.MakeFile(dir + "\\install.lst", list);
   box_.MakeFile(dir + "\\settings.toml", "kept until the end");

@@ -8,7 +8,7 @@
 
 namespace {
 
-using VnUtils::RemovePathSegment;
+using VnBase::RemovePathSegment;
 
 TEST(RemovePathSegment, RemovesTheFirstMatchingSegmentOnly) {
   struct Case {

@@ -41,7 +41,7 @@ TEST(FolderPart, Table) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE("path '" + std::string(c.path) + "'");
-    auto folder = FolderPart(c.path);
+    auto folder = VnBase::FolderPart(c.path);
     if (c.folder) {
       EXPECT_TRUE(folder.has_value());
       if (folder.has_value()) {
@@ -69,7 +69,7 @@ TEST(FileName, Table) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE("path '" + std::string(c.path) + "'");
-    EXPECT_EQ(FileName(c.path), c.name);
+    EXPECT_EQ(VnBase::FileName(c.path), c.name);
   }
 }
 
@@ -90,7 +90,7 @@ TEST(NameFromParentFolder, Table) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE("path '" + std::string(c.path) + "'");
-    auto name = NameFromParentFolder(c.path);
+    auto name = VnBase::NameFromParentFolder(c.path);
     if (c.name != nullptr) {
       EXPECT_TRUE(name.has_value());
       if (name.has_value()) {
@@ -227,9 +227,9 @@ TEST(FullPaths, RootsAndNormalForms) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(IsFullPath(c.path), c.full);
-    EXPECT_EQ(IsRootFolder(c.path), c.root);
-    const auto normal = NormalizeFullPath(std::string_view(c.path));
+    EXPECT_EQ(VnBase::IsFullPath(c.path), c.full);
+    EXPECT_EQ(VnBase::IsRootFolder(c.path), c.root);
+    const auto normal = VnBase::NormalizeFullPath(std::string_view(c.path));
     EXPECT_EQ(normal.has_value(), c.normal.has_value());
     if (normal && c.normal) {
       EXPECT_EQ(*normal, *c.normal);
@@ -239,7 +239,7 @@ TEST(FullPaths, RootsAndNormalForms) {
 
 TEST(WindowsPathForm, ExtendedOnlyFromMaxPathOn) {
   const std::string deep = "C:\\" + std::string(300, 'd');
-  const std::u16string wideDeep = Utf8ToUtf16(deep);
+  const std::u16string wideDeep = VnBase::Utf8ToUtf16(deep);
   const std::string at259 = "C:\\" + std::string(256, 'x');
   struct Case {
     const char* label;
@@ -250,10 +250,10 @@ TEST(WindowsPathForm, ExtendedOnlyFromMaxPathOn) {
       {.label = "short path unchanged, slashes and dots included",
        .path = "C:/App/./bin/../x.",
        .expected = u"C:/App/./bin/../x."},
-      {.label = "259 units unchanged", .path = at259, .expected = Utf8ToUtf16(at259)},
+      {.label = "259 units unchanged", .path = at259, .expected = VnBase::Utf8ToUtf16(at259)},
       {.label = "260 units extended",
        .path = at259 + "y",
-       .expected = u"\\\\?\\" + Utf8ToUtf16(at259 + "y")},
+       .expected = u"\\\\?\\" + VnBase::Utf8ToUtf16(at259 + "y")},
       {.label = "normalised as Windows would the short form",
        .path = deep + "/sub/./x/../file.txt. ",
        .expected = u"\\\\?\\" + wideDeep + u"\\sub\\file.txt"},
@@ -263,7 +263,7 @@ TEST(WindowsPathForm, ExtendedOnlyFromMaxPathOn) {
       {.label = "listing pattern", .path = deep + "/*", .expected = u"\\\\?\\" + wideDeep + u"\\*"},
       {.label = "share",
        .path = "\\\\srv\\share\\" + std::string(300, 's'),
-       .expected = u"\\\\?\\UNC\\srv\\share\\" + Utf8ToUtf16(std::string(300, 's'))},
+       .expected = u"\\\\?\\UNC\\srv\\share\\" + VnBase::Utf8ToUtf16(std::string(300, 's'))},
       {.label = "already extended",
        .path = "\\\\?\\" + deep + "\\.",
        .expected = u"\\\\?\\" + wideDeep + u"\\."},
@@ -275,11 +275,11 @@ TEST(WindowsPathForm, ExtendedOnlyFromMaxPathOn) {
        .expected = u"\\\\.\\" + wideDeep + u"\\..\\x"},
       {.label = "relative stays as it is",
        .path = std::string(300, 'r'),
-       .expected = Utf8ToUtf16(std::string(300, 'r'))},
+       .expected = VnBase::Utf8ToUtf16(std::string(300, 'r'))},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(ToWindowsPath(c.path), c.expected);
+    EXPECT_EQ(VnBase::ToWindowsPath(c.path), c.expected);
   }
 }
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "tests/sandbox/sandbox.h"
-#include "base/text.h"
 
 namespace {
 
 using namespace platform;  // NOLINT(google-build-using-namespace)
 using vorn_test::Sandbox;
 
-std::u16string W(std::string_view s) { return VnUtils::Utf8ToUtf16(s); }
+std::u16string W(std::string_view s) { return VnBase::Utf8ToUtf16(s); }
 
 class PlatformQueriesTest : public ::testing::Test {
  protected:
@@ -126,7 +126,7 @@ TEST_F(PlatformQueriesTest, Subkeys) {
       EXPECT_EQ(rc, static_cast<LONG>(kErrorNoMoreItems));
       break;
     }
-    names.push_back(VnUtils::Utf16ToUtf8(std::u16string_view(name, size)));
+    names.push_back(VnBase::Utf16ToUtf8(std::u16string_view(name, size)));
   }
   // Direct subkeys only, in the registry's order: case-blind by name.
   EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Beta"}));

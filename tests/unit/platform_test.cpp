@@ -4,17 +4,17 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "tests/sandbox/sandbox.h"
-#include "base/text.h"
 
 namespace {
 
 using namespace platform;  // NOLINT(google-build-using-namespace)
 using vorn_test::Sandbox;
 
-std::u16string W(std::string_view s) { return VnUtils::Utf8ToUtf16(s); }
+std::u16string W(std::string_view s) { return VnBase::Utf8ToUtf16(s); }
 
 class PlatformTest : public ::testing::Test {
  protected:
@@ -80,7 +80,7 @@ TEST_F(PlatformTest, ListingIncludesDotsAndFilesEvenForDirectorySearch) {
   ASSERT_TRUE(find.IsValid());
   std::vector<std::string> names;
   do {
-    names.push_back(VnUtils::Utf16ToUtf8(data.cFileName) +
+    names.push_back(VnBase::Utf16ToUtf8(data.cFileName) +
                     ((data.dwFileAttributes & kFileAttributeDirectory) ? "/" : ""));
   } while (FindNextFileW(find.Get(), &data));
   std::sort(names.begin(), names.end());

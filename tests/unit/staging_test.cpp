@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "platform/windows.h"
 #include "tests/sandbox/sandbox.h"
 #include "utils/random.h"
-#include "base/text.h"
 #include "utils/utils.h"
 
 namespace VnUtils {
@@ -39,7 +39,7 @@ class ScopedCleanup {
   ScopedCleanup() = default;
   ~ScopedCleanup() {
     for (auto it = paths_.rbegin(); it != paths_.rend(); ++it) {
-      const std::u16string path = Utf8ToUtf16(*it);
+      const std::u16string path = VnBase::Utf8ToUtf16(*it);
       if (!platform::DeleteFileW(path.c_str())) platform::RemoveDirectoryW(path.c_str());
     }
   }
@@ -59,7 +59,7 @@ class StagingTest : public ::testing::Test {
   static std::string TempPath() {
     char16_t buffer[4096];
     const platform::DWORD n = platform::GetTempPathW(4096, buffer);
-    return Utf16ToUtf8(std::u16string_view(buffer, n));
+    return VnBase::Utf16ToUtf8(std::u16string_view(buffer, n));
   }
 
   // The first numbers the generator draws after Seed(kSeed).

@@ -59,12 +59,12 @@ std::wstring UninstallerPath() { return FromUnixEnv("VORN_UNINSTALL_EXE"); }
 std::wstring CompanionPath() { return FromUnixEnv("VORN_COMPANION_EXE"); }
 
 std::wstring Wide(std::string_view utf8) {
-  const std::u16string w = VnUtils::Utf8ToUtf16(utf8);
+  const std::u16string w = VnBase::Utf8ToUtf16(utf8);
   return std::wstring(w.begin(), w.end());
 }
 
 std::string Narrow(std::wstring_view wide) {
-  return VnUtils::Utf16ToUtf8(
+  return VnBase::Utf16ToUtf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 

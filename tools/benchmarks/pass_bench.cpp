@@ -34,9 +34,9 @@ double Run(std::size_t n, long* peakKb) {
     if (i % 100 == 0) list += folder + "\\\r\n";
     const std::string file = folder + "\\f" + std::to_string(i) + ".dll";
     list += file + "\r\n";
-    fake::AddFile(VnUtils::Utf8ToUtf16(dir + "\\" + file), "x");
+    fake::AddFile(VnBase::Utf8ToUtf16(dir + "\\" + file), "x");
   }
-  fake::AddFile(VnUtils::Utf8ToUtf16(dir + "\\install.lst"), list);
+  fake::AddFile(VnBase::Utf8ToUtf16(dir + "\\install.lst"), list);
   list.clear();
   list.shrink_to_fit();
   const long before = PeakKilobytes();

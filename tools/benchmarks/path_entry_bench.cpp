@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/path_list.h"
 #include "base/text.h"
 #include "platform/fake/fake_windows.h"
 #include "platform/windows.h"
-#include "base/path_list.h"
 #include "utils/utils.h"
 
 namespace {
@@ -45,7 +45,7 @@ std::string Join(const std::vector<std::string>& entries) {
 }
 
 std::vector<std::uint8_t> RegData(const std::string& text) {
-  return VnUtils::Utf16LeBytes(VnUtils::Utf8ToUtf16(text), true);
+  return VnBase::Utf16LeBytes(VnBase::Utf8ToUtf16(text), true);
 }
 
 void StoreUserPath(const std::vector<std::uint8_t>& data) {
@@ -92,7 +92,7 @@ int main() {
     std::size_t left = 0;
     for (int i = 0; i < kRounds; ++i) {
       const auto start = Clock::now();
-      const auto edited = VnUtils::RemovePathSegment(value, t.entry);
+      const auto edited = VnBase::RemovePathSegment(value, t.entry);
       text += Clock::now() - start;
       left += edited ? edited->size() : 0;
     }

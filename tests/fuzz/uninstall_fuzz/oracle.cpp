@@ -26,13 +26,13 @@ constexpr std::uint64_t kPasses = 4;
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = VnUtils::AsciiUpper(c);
+  for (char& c : out) c = VnBase::AsciiUpper(c);
   return out;
 }
 
 std::u16string Upper(std::u16string_view text) {
   std::u16string out(text);
-  for (char16_t& c : out) c = VnUtils::AsciiUpper(c);
+  for (char16_t& c : out) c = VnBase::AsciiUpper(c);
   return out;
 }
 
@@ -43,7 +43,7 @@ bool Under(std::string_view place, std::string_view folder) {
 
 bool IsRootPlace(std::string_view place) {
   for (const std::u16string& root : Roots()) {
-    if (Upper(VnUtils::Utf16ToUtf8(root)) == place) return true;
+    if (Upper(VnBase::Utf16ToUtf8(root)) == place) return true;
   }
   return false;
 }
@@ -59,7 +59,7 @@ std::string RootOf(std::string_view place) {
 
 // The segments of a stored Path, as UTF-16 units: one terminating NUL goes.
 std::vector<std::u16string> Segments(const std::vector<std::uint8_t>& data) {
-  std::u16string text = VnUtils::FromUtf16LeBytes(data.data(), data.size());
+  std::u16string text = VnBase::FromUtf16LeBytes(data.data(), data.size());
   if (!text.empty() && text.back() == u'\0') text.pop_back();
   std::vector<std::u16string> out;
   std::size_t start = 0;
@@ -91,7 +91,7 @@ bool IsStringType(platform::DWORD type) {
   return type == platform::kRegSz || type == platform::kRegExpandSz;
 }
 
-std::string Show(const std::u16string& text) { return Escaped(VnUtils::Utf16ToUtf8(text)); }
+std::string Show(const std::u16string& text) { return Escaped(VnBase::Utf16ToUtf8(text)); }
 
 class Checker {
  public:
@@ -378,7 +378,7 @@ class Checker {
         if (!Under(place, *installPlace_) || named_.places.contains(place) || place == listPlace_) {
           continue;
         }
-        if (!state.directory && !VnUtils::IsConfigurationFile(place)) tree = false;
+        if (!state.directory && !VnBase::IsConfigurationFile(place)) tree = false;
       }
       for (const auto& [place, state] : after_.files) {
         if (Under(place, *installPlace_) && state.node->listRefused) tree = false;
@@ -411,7 +411,7 @@ class Checker {
         const auto target = after_.files.find(installPlace_.value_or(""));
         if (target == after_.files.end() || target->second.node->children.empty()) continue;
       }
-      if (tree && inside && VnUtils::IsConfigurationFile(place)) continue;
+      if (tree && inside && VnBase::IsConfigurationFile(place)) continue;
       Fail("nothing the list does not name changes",
            Escaped(place) + (state.directory ? " (a folder)" : " (a file)") + " is gone; " +
                Observed());
@@ -466,7 +466,7 @@ class Checker {
       if (!Under(place, *installPlace_)) continue;
       // What keeps the folder: a file other than a configuration file, a
       // link, a folder that cannot be listed.
-      if ((!state.directory && !VnUtils::IsConfigurationFile(place)) || state.linkTarget ||
+      if ((!state.directory && !VnBase::IsConfigurationFile(place)) || state.linkTarget ||
           state.node->listRefused) {
         return;
       }
@@ -590,7 +590,7 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
       PlaceOf(before, std::string(kStaging) + "\\VornInstallElevated.exe").value_or("");
   if (s.home.empty()) return named;
   // The list is where the worker looks for it; none there: nothing recorded.
-  named.listPlace = PlaceOf(before, VnUtils::InstallListPath(s.installDir));
+  named.listPlace = PlaceOf(before, VnBase::InstallListPath(s.installDir));
   // Only a file is a list: a folder or link of that name holds no lines.
   if (named.listPlace && before.files.at(*named.listPlace).directory) named.listPlace.reset();
   named.installPlace = PlaceOf(before, s.installDir);
@@ -600,7 +600,7 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
   for (int hops = 0; hops < 8 && named.installPlace; ++hops) {
     const auto entry = before.files.find(*named.installPlace);  // a root has none
     if (entry == before.files.end() || !entry->second.linkTarget) break;
-    named.installPlace = PlaceOf(before, VnUtils::Utf16ToUtf8(*entry->second.linkTarget));
+    named.installPlace = PlaceOf(before, VnBase::Utf16ToUtf8(*entry->second.linkTarget));
   }
   const auto& installPlace = named.installPlace;
   named.installIsRoot = installPlace && IsRootPlace(*installPlace);
@@ -612,25 +612,25 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
     // item before it; a NUL anywhere else leaves no telling what is meant.
     while (!text.empty() && text.back() == '\0') text.pop_back();
     if (text.find('\0') != std::string::npos) continue;
-    const VnUtils::InstallLine line = VnUtils::ParseInstallLine(text);
+    const VnBase::InstallLine line = VnBase::ParseInstallLine(text);
     const std::string rest(line.rest);
-    const bool machine = line.kind == VnUtils::LineKind::MachineKey ||
-                         line.kind == VnUtils::LineKind::MachinePath ||
-                         line.kind == VnUtils::LineKind::MachineVariable;
+    const bool machine = line.kind == VnBase::LineKind::MachineKey ||
+                         line.kind == VnBase::LineKind::MachinePath ||
+                         line.kind == VnBase::LineKind::MachineVariable;
     switch (line.kind) {
-      case VnUtils::LineKind::MachinePath:
-      case VnUtils::LineKind::UserPath:
-        named.pathEntries.emplace_back(machine, VnUtils::Utf8ToUtf16(rest));
+      case VnBase::LineKind::MachinePath:
+      case VnBase::LineKind::UserPath:
+        named.pathEntries.emplace_back(machine, VnBase::Utf8ToUtf16(rest));
         break;
-      case VnUtils::LineKind::MachineVariable:
-      case VnUtils::LineKind::UserVariable:
+      case VnBase::LineKind::MachineVariable:
+      case VnBase::LineKind::UserVariable:
         // "Path" is every program's, never one installer's variable.
-        if (!rest.empty() && !VnUtils::EqualsIgnoreAsciiCase(rest, "Path")) {
+        if (!rest.empty() && !VnBase::EqualsIgnoreAsciiCase(rest, "Path")) {
           named.variables.emplace(machine, Upper(rest));
         }
         break;
-      case VnUtils::LineKind::MachineKey:
-      case VnUtils::LineKind::UserKey: {
+      case VnBase::LineKind::MachineKey:
+      case VnBase::LineKind::UserKey: {
         std::string key = machine ? "HKLM" : "HKCU";
         bool any = false;
         std::size_t start = 0;
@@ -645,20 +645,20 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
         if (any) named.keys.insert(key);  // never a whole root
         break;
       }
-      case VnUtils::LineKind::FileOrDirectory: {
+      case VnBase::LineKind::FileOrDirectory: {
         ++named.pathLines;
         std::string full;
         bool absolute = true;
         if (rest.size() >= 2 && rest[1] == ':') {
           full = rest;
-        } else if (!rest.empty() && VnUtils::IsPathSeparator(rest[0])) {
+        } else if (!rest.empty() && VnBase::IsPathSeparator(rest[0])) {
           full = RootOf(s.home) + rest;  // the installation folder's drive or share
         } else {
           // After the folder as its short form names it: "\\?\" and "\\.\"
           // forms take the names below them as Windows reads a plain path.
           absolute = false;
           full = s.home;
-          if (full.empty() || !VnUtils::IsPathSeparator(full.back())) full += '\\';
+          if (full.empty() || !VnBase::IsPathSeparator(full.back())) full += '\\';
           full += rest;
         }
         const bool folder =
@@ -666,7 +666,7 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
         std::string place = PlaceOf(before, full).value_or("");
         std::vector<std::string> links;
         for (std::size_t cut = 3; cut < full.size(); ++cut) {
-          if (!VnUtils::IsPathSeparator(full[cut])) continue;
+          if (!VnBase::IsPathSeparator(full[cut])) continue;
           const auto on = PlaceOf(before, full.substr(0, cut));
           if (on && before.files.contains(*on) && before.files.at(*on).linkTarget) {
             links.push_back(*on);

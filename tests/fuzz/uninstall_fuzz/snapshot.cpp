@@ -11,13 +11,13 @@ namespace fake = platform::fake;
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = VnUtils::AsciiUpper(c);
+  for (char& c : out) c = VnBase::AsciiUpper(c);
   return out;
 }
 
 void Walk(const fake::Node& folder, const std::string& place, Snapshot& out) {
   for (const auto& [name, child] : folder.children) {
-    const std::string childPlace = place + "\\" + VnUtils::Utf16ToUtf8(name);
+    const std::string childPlace = place + "\\" + VnBase::Utf16ToUtf8(name);
     out.files[childPlace] = FileState{.node = child,
                                       .directory = child->directory,
                                       .attributes = child->attributes,
@@ -30,7 +30,7 @@ void Walk(const fake::Node& folder, const std::string& place, Snapshot& out) {
 
 void WalkKey(const fake::RegKey& key, const std::string& place, Snapshot& out) {
   auto& values = out.keys[place];
-  for (const auto& [name, value] : key.values) values[VnUtils::Utf16ToUtf8(name)] = value;
+  for (const auto& [name, value] : key.values) values[VnBase::Utf16ToUtf8(name)] = value;
   for (const auto& [name, sub] : key.subkeys) WalkKey(*sub, place + "\\" + name, out);
 }
 
@@ -47,7 +47,7 @@ Snapshot Take() {
   for (const std::u16string& root : Roots()) {
     const fake::Node* node = fake::Find(root + u"\\");
     if (node == nullptr) continue;
-    const std::string place = Upper(VnUtils::Utf16ToUtf8(root));
+    const std::string place = Upper(VnBase::Utf16ToUtf8(root));
     out.where[node] = place;
     Walk(*node, place, out);
   }
@@ -59,7 +59,7 @@ Snapshot Take() {
 std::optional<std::string> PlaceOf(const Snapshot& snapshot, std::string_view path) {
   // A box names the path as the list resolves it; a long one reaches
   // Windows in its extended form, and so must the look-up.
-  const fake::Node* node = fake::Find(VnUtils::ToWindowsPath(path));
+  const fake::Node* node = fake::Find(VnBase::ToWindowsPath(path));
   if (node == nullptr) return std::nullopt;
   auto it = snapshot.where.find(node);
   if (it == snapshot.where.end()) return std::nullopt;

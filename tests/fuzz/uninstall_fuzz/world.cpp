@@ -104,7 +104,7 @@ std::string Replace(std::string_view pattern, std::string_view by) {
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = VnUtils::AsciiUpper(c);
+  for (char& c : out) c = VnBase::AsciiUpper(c);
   return out;
 }
 
@@ -135,7 +135,7 @@ class Decoder {
     if (!s_.home.empty()) {
       folders_.insert(folders_.begin(), s_.home);
       // The folder above, unless the installation folder is a root.
-      if (auto above = VnUtils::FolderPart(s_.home); above && above->size() > 3) {
+      if (auto above = VnBase::FolderPart(s_.home); above && above->size() > 3) {
         folders_.emplace_back(*above);
       }
     }
@@ -250,7 +250,7 @@ class Decoder {
     const bool machine = (flags & 1) != 0;
     const std::string name(kVariables[in_.Byte() % kVariables.size()]);
     ValueSpec& v = Value(machine, name, platform::kRegSz);
-    if (v.text.empty()) v.text = VnUtils::Utf8ToUtf16("value of " + name);
+    if (v.text.empty()) v.text = VnBase::Utf8ToUtf16("value of " + name);
     items_.push_back({.kind = Item::Kind::Variable, .machine = machine, .text = name});
   }
 
@@ -262,7 +262,7 @@ class Decoder {
         (flags & 6) == 6 ? kRegBinary : ((flags & 2) ? platform::kRegSz : platform::kRegExpandSz);
     ValueSpec& path = Value(machine, "Path", type);
     if (!path.text.empty() || (flags & 8)) path.text += u';';
-    path.text += VnUtils::Utf8ToUtf16(entry);
+    path.text += VnBase::Utf8ToUtf16(entry);
     items_.push_back({.kind = Item::Kind::PathEntry, .machine = machine, .text = entry});
   }
 
@@ -412,7 +412,7 @@ class Decoder {
 
 std::string EncodeUtf16(std::string_view text) {
   std::string out;
-  for (const char16_t unit : VnUtils::Utf8ToUtf16(text)) {
+  for (const char16_t unit : VnBase::Utf8ToUtf16(text)) {
     out += static_cast<char>(unit & 0xFF);
     out += static_cast<char>(unit >> 8);
   }
@@ -446,7 +446,7 @@ std::vector<std::string> ListedLines(const Scenario& s) {
 }
 
 std::size_t Build(const Scenario& s) {
-  using VnUtils::Utf8ToUtf16;
+  using VnBase::Utf8ToUtf16;
   fake::Reset();
   for (const std::u16string_view root : {u"D:", u"\\\\server\\share", u"\\\\server\\other"}) {
     fake::AddDirectory(root);
@@ -491,7 +491,7 @@ std::size_t Build(const Scenario& s) {
         v.machine ? "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"
                   : "Environment";
     fake::SetValue(root, key, Utf8ToUtf16(v.name), v.type,
-                   VnUtils::Utf16LeBytes(v.text, v.type != kRegBinary));
+                   VnBase::Utf16LeBytes(v.text, v.type != kRegBinary));
   }
 
   std::size_t held = 0;
@@ -546,7 +546,7 @@ std::string Dump(const Scenario& s) {
   }
   for (const ValueSpec& v : s.values) {
     out += std::string("value ") + (v.machine ? "machine " : "user ") + Escaped(v.name) + " type " +
-           std::to_string(v.type) + " = " + Escaped(VnUtils::Utf16ToUtf8(v.text)) + "\n";
+           std::to_string(v.type) + " = " + Escaped(VnBase::Utf16ToUtf8(v.text)) + "\n";
   }
   for (const FaultSpec& f : s.faults) {
     out += std::string("fault: call ") + std::to_string(f.nth) + " of " +

@@ -49,7 +49,7 @@ Tree LayOut(int n) {
     folders.push_back(false);
   }
   for (const auto& line : lines) {
-    tree.list += VnUtils::Utf16ToUtf8(std::u16string(line.begin(), line.end())) + "\r\n";
+    tree.list += VnBase::Utf16ToUtf8(std::u16string(line.begin(), line.end())) + "\r\n";
   }
   for (std::size_t i = lines.size(); i-- > 0;) {
     tree.undo.push_back(kRoot + L"\\" + lines[i]);
