@@ -18,7 +18,7 @@ namespace {
 // The key at origin, opened for reading; the code of RegOpenKeyExW.
 ::LONG Open(const fake::KeyOrigin& origin, MachineKey& key) {
   // A 64-bit program sees the 64-bit registry: no redirection to ask off.
-  const std::u16string path = VnUtils::Utf8ToUtf16(origin.path);
+  const std::u16string path = VnBase::Utf8ToUtf16(origin.path);
   return ::RegOpenKeyExW(Root(origin), W(path.c_str()), 0, KEY_READ, key.Receive());
 }
 
@@ -61,7 +61,7 @@ std::vector<std::unique_ptr<RegKey>> ReadSubkeys(const RegKey& key) {
                         nullptr) != ERROR_SUCCESS) {
       break;
     }
-    if (auto subkey = view::Made(*key.origin, VnUtils::Utf16ToUtf8(view::U(name.data())))) {
+    if (auto subkey = view::Made(*key.origin, VnBase::Utf16ToUtf8(view::U(name.data())))) {
       subkeys.push_back(std::move(subkey));
     }
   }

@@ -71,7 +71,7 @@ TEST_F(RegistryView, ReadsValuesWithTheirTypesAndBytes) {
   };
   platform::fake::ScopedView view;
   for (const Case& c : kCases) {
-    SCOPED_TRACE(VnUtils::Utf16ToUtf8(c.name));
+    SCOPED_TRACE(VnBase::Utf16ToUtf8(c.name));
     const Read read = ReadValue(platform::kHkeyCurrentUser, kKey, c.name);
     EXPECT_EQ(read.code, c.code);
     if (c.code != 0) continue;
