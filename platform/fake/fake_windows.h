@@ -127,6 +127,7 @@ struct Origin {
   bool listed = false;             // every entry has been read in
   std::set<std::u16string> asked;  // names (upper-cased) already looked up in the source
   bool contentsRead = false;       // a file's bytes have been read in
+  bool contentsRefused = false;    // the source would not give them: reading fails
 };
 
 // One node of the file system: a file or a folder.

@@ -158,7 +158,9 @@ BOOL CopyFileW(const char16_t* existing, const char16_t* newFile, BOOL failIfExi
   }
   auto copy = std::make_shared<Node>();
   copy->name = to.node ? to.node->name : to.leaf;
-  copy->data = Contents(*from.node);
+  const std::string* data = Contents(*from.node);
+  if (data == nullptr) return Fail(kErrorAccessDenied);
+  copy->data = *data;
   copy->attributes = from.node->attributes | kFileAttributeArchive;
   to.parent->children[Upper(copy->name)] = copy;
   return Succeed();
@@ -225,7 +227,11 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* /*over
     if (w.bytesRead >= *w.readFailAfter) return Fail(w.readFailCode);
     allowed = std::min<std::uint64_t>(allowed, *w.readFailAfter - w.bytesRead);
   }
-  const std::string& data = Contents(*entry->node);
+  // A view's file whose bytes its source would not give fails as a read
+  // refused by Windows does.
+  const std::string* contents = Contents(*entry->node);
+  if (contents == nullptr) return Fail(kErrorAccessDenied);
+  const std::string& data = *contents;
   const std::uint64_t left = entry->position < data.size() ? data.size() - entry->position : 0;
   const auto n = static_cast<DWORD>(std::min<std::uint64_t>(allowed, left));
   std::memcpy(buffer, data.data() + entry->position, n);

@@ -135,12 +135,14 @@ const std::map<std::u16string, std::shared_ptr<Node>>& Entries(Node& folder) {
   return folder.children;
 }
 
-const std::string& Contents(Node& file) {
+const std::string* Contents(Node& file) {
   if (file.origin && !file.origin->contentsRead) {
-    file.data = ReadContents(file);
+    std::optional<std::string> read = ReadContents(file);
+    file.origin->contentsRefused = !read.has_value();
+    file.data = std::move(read).value_or(std::string());
     file.origin->contentsRead = true;
   }
-  return file.data;
+  return file.origin && file.origin->contentsRefused ? nullptr : &file.data;
 }
 
 RegKey* SubkeyOf(RegKey* key, std::string_view name) {

@@ -103,7 +103,8 @@ LONG HandOutValue(const std::vector<std::uint8_t>& bytes, std::uint8_t* data, DW
 // folder cannot be listed only by trying.
 std::shared_ptr<Node> ReadChild(const Node& folder, std::u16string_view name);
 std::vector<std::shared_ptr<Node>> ReadListing(Node& folder);
-std::string ReadContents(const Node& file);
+// Nothing when the source cannot give the bytes whole.
+std::optional<std::string> ReadContents(const Node& file);
 std::unique_ptr<RegKey> ReadSubkey(const RegKey& key, std::string_view name);
 std::vector<std::unique_ptr<RegKey>> ReadSubkeys(const RegKey& key);
 std::optional<RegValue> ReadValue(const RegKey& key, std::u16string_view name);
@@ -111,7 +112,8 @@ std::optional<RegValue> ReadValue(const RegKey& key, std::u16string_view name);
 // Lookups of the model, reading a view's source in first where needed.
 std::shared_ptr<Node> ChildOf(const std::shared_ptr<Node>& dir, std::u16string_view name);
 const std::map<std::u16string, std::shared_ptr<Node>>& Entries(Node& folder);
-const std::string& Contents(Node& file);
+// The file's bytes; nothing when a view's source would not give them.
+const std::string* Contents(Node& file);
 RegKey* SubkeyOf(RegKey* key, std::string_view name);
 const std::map<std::string, std::unique_ptr<RegKey>>& Subkeys(RegKey& key);
 RegValue* ValueOf(RegKey& key, std::u16string_view name);

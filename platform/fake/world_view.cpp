@@ -70,7 +70,7 @@ std::vector<std::shared_ptr<Node>> ReadListing(Node& folder) {
   return entries;
 }
 
-std::string ReadContents(const Node& file) {
+std::optional<std::string> ReadContents(const Node& file) {
   return file.origin->source ? file.origin->source->data : std::string();
 }
 

@@ -148,19 +148,21 @@ std::vector<std::shared_ptr<Node>> ReadListing(Node& folder) {
   return entries;
 }
 
-std::string ReadContents(const Node& file) {
+std::optional<std::string> ReadContents(const Node& file) {
   std::string contents;
   MachineHandle handle(::CreateFileW(W(Literal(file.origin->path).c_str()), GENERIC_READ,
                                      view::kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!handle.IsValid()) return contents;
+  if (!handle.IsValid()) return std::nullopt;
   std::array<char, 64 * 1024> buffer;
   ::DWORD read = 0;
-  while (::ReadFile(handle.Get(), buffer.data(), static_cast<::DWORD>(buffer.size()), &read,
-                    nullptr) &&
-         read > 0) {
+  for (;;) {
+    if (!::ReadFile(handle.Get(), buffer.data(), static_cast<::DWORD>(buffer.size()), &read,
+                    nullptr)) {
+      return std::nullopt;  // part of a file would pass for the whole
+    }
+    if (read == 0) return contents;
     contents.append(buffer.data(), read);
   }
-  return contents;
 }
 
 }  // namespace platform::fake

@@ -266,16 +266,12 @@ TEST_F(ListCheckCommandTest, VersionAndRules) {
   }
 }
 
-TEST_F(ListCheckCommandTest, PlanIsForWindowsOnly) {
-  const int code = Run({"--plan", Utf8(dir_)});
-  if (vorn_test::IsFakeWorld()) {
-    EXPECT_EQ(code, 2);
-    EXPECT_NE(err_.str().find("--plan needs Windows"), std::string::npos) << err_.str();
-  } else {
-    // Nothing recorded and nothing left: the folder itself goes at the end.
-    EXPECT_EQ(code, 0) << out_.str();
-    EXPECT_NE(out_.str().find("install.lst: missing"), std::string::npos) << out_.str();
-  }
+// The dry run is the Windows program's alone: the Linux program and the
+// test programs (which run on Windows or the in-memory one) say so.
+TEST_F(ListCheckCommandTest, PlanIsForTheWindowsProgramOnly) {
+  EXPECT_EQ(Run({"--plan", Utf8(dir_)}), 2);
+  EXPECT_NE(err_.str().find("--plan needs the Windows program"), std::string::npos) << err_.str();
+  EXPECT_TRUE(out_.str().empty()) << out_.str();
 }
 
 }  // namespace

@@ -243,6 +243,29 @@ TEST_F(FilesView, WhatTheViewMakesIsThereInTheViewAlone) {
   EXPECT_FALSE(OnDisk(Real(L"made")));
 }
 
+// A file the machine will not give whole is never read as a shorter one:
+// an install list held by another program is no empty list.
+TEST_F(FilesView, FileTheMachineWillNotGiveCannotBeRead) {
+  MakeFile(L"install.lst", "bin\\vorn.exe\r\n");
+  HANDLE held = ::CreateFileW(Real(L"install.lst").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  {
+    platform::fake::ScopedView view;
+    EXPECT_EQ(ReadAll(At(L"install.lst")), "");
+    platform::HANDLE file = platform::CreateFileW(At(L"install.lst").c_str(),
+                                                  platform::kGenericRead, platform::kFileShareRead,
+                                                  nullptr, platform::kOpenExisting, 0, nullptr);
+    ASSERT_NE(file, platform::kInvalidHandleValue);
+    char buffer[16];
+    platform::DWORD read = 0;
+    EXPECT_FALSE(platform::ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorAccessDenied);
+    platform::CloseHandle(file);
+  }
+  ::CloseHandle(held);
+}
+
 TEST_F(FilesView, ProcessValuesAreTheMachinesAndEndWithTheView) {
   wchar_t system[MAX_PATH];
   const UINT systemSize = ::GetSystemDirectoryW(system, MAX_PATH);
