@@ -75,6 +75,18 @@ double PeakMiB(HANDLE process) {
   return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
+// Waits for process to end, asking for its peak working set as it runs:
+// Wine forgets a process's counters once it has ended.
+double WaitWatchingPeak(HANDLE process, DWORD milliseconds) {
+  double peak = 0;
+  const DWORD start = ::GetTickCount();
+  while (::WaitForSingleObject(process, 20) == WAIT_TIMEOUT &&
+         ::GetTickCount() - start < milliseconds) {
+    peak = std::max(peak, PeakMiB(process));
+  }
+  return std::max(peak, PeakMiB(process));
+}
+
 // vorn-list-check.exe --json --plan, its output thrown away.
 Figures RunPlan(const std::wstring& listCheck) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -92,10 +104,9 @@ Figures RunPlan(const std::wstring& listCheck) {
   ::QueryPerformanceCounter(&a);
   if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                        &si, &pi)) {
-    ::WaitForSingleObject(pi.hProcess, INFINITE);
+    figures.peakMiB = WaitWatchingPeak(pi.hProcess, INFINITE);
     ::QueryPerformanceCounter(&b);
     figures.seconds = Seconds(a, b);
-    figures.peakMiB = PeakMiB(pi.hProcess);
     ::GetExitCodeProcess(pi.hProcess, &figures.exitCode);
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
@@ -115,17 +126,22 @@ Figures RunWorker() {
   ::QueryPerformanceCounter(&a);
   auto worker = vorn_test::StartStagedWorker(temp, kApp);
   if (!worker->Started()) return figures;
-  if (auto box = vorn_test::WaitForBox(vorn_test::kCompleted, 600000)) {
-    // The box waits for a person: its time is not the worker's.
-    ::QueryPerformanceCounter(&b);
+  // The worker's peak, watched until its completion box is up; the box
+  // then waits for a person, and that time is not the worker's.
+  std::optional<vorn_test::Box> box;
+  for (int tries = 0; tries < 30000 && !box; ++tries) {
+    figures.peakMiB = std::max(figures.peakMiB, PeakMiB(worker->Process()));
+    box = vorn_test::WaitForBox(vorn_test::kCompleted, 20);
+  }
+  ::QueryPerformanceCounter(&b);
+  figures.peakMiB = std::max(figures.peakMiB, PeakMiB(worker->Process()));
+  if (box) {
     vorn_test::Press(*box, IDOK);
   } else {
-    ::QueryPerformanceCounter(&b);
     std::printf("  no completion box\n");
   }
   figures.exitCode = worker->WaitExit(600000).value_or(999);
   figures.seconds = Seconds(a, b);
-  figures.peakMiB = PeakMiB(worker->Process());
   return figures;
 }
 
