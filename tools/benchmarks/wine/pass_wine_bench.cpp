@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/text.h"
+#include "tools/benchmarks/wine/sample_tree.h"
 #include "utils/utils.h"
 
 namespace {
@@ -16,50 +16,17 @@ namespace {
 const std::wstring kRoot = L"C:\\vorn-bench\\App";
 
 struct Tree {
-  std::string list;                // install.lst
   std::vector<std::wstring> undo;  // the removals, in the pass's order
   std::vector<bool> undoIsFolder;
 };
 
-// n files, 50 to a folder, folders of 20 below ten top folders.
 Tree LayOut(int n) {
+  const std::vector<vorn_bench::ListedItem> items = vorn_bench::LayOutSampleTree(kRoot, n);
   Tree tree;
-  std::vector<std::wstring> lines;
-  std::vector<bool> folders;
-  for (int i = 0; i < n; ++i) {
-    const std::wstring top = L"t" + std::to_wstring(i / 1000);
-    const std::wstring mid = top + L"\\m" + std::to_wstring(i / 50);
-    if (i % 1000 == 0) {
-      ::CreateDirectoryW((kRoot + L"\\" + top).c_str(), nullptr);
-      lines.push_back(top + L"\\");
-      folders.push_back(true);
-    }
-    if (i % 50 == 0) {
-      ::CreateDirectoryW((kRoot + L"\\" + mid).c_str(), nullptr);
-      lines.push_back(mid + L"\\");
-      folders.push_back(true);
-    }
-    const std::wstring file = mid + L"\\f" + std::to_wstring(i) + L".dat";
-    HANDLE h = ::CreateFileW((kRoot + L"\\" + file).c_str(), GENERIC_WRITE, 0, nullptr,
-                             CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    ::WriteFile(h, "installed", 9, &written, nullptr);
-    ::CloseHandle(h);
-    lines.push_back(file);
-    folders.push_back(false);
+  for (std::size_t i = items.size(); i-- > 0;) {
+    tree.undo.push_back(kRoot + L"\\" + items[i].line);
+    tree.undoIsFolder.push_back(items[i].folder);
   }
-  for (const auto& line : lines) {
-    tree.list += VnBase::Utf16ToUtf8(std::u16string(line.begin(), line.end())) + "\r\n";
-  }
-  for (std::size_t i = lines.size(); i-- > 0;) {
-    tree.undo.push_back(kRoot + L"\\" + lines[i]);
-    tree.undoIsFolder.push_back(folders[i]);
-  }
-  HANDLE h = ::CreateFileW((kRoot + L"\\install.lst").c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  ::WriteFile(h, tree.list.data(), static_cast<DWORD>(tree.list.size()), &written, nullptr);
-  ::CloseHandle(h);
   return tree;
 }
 

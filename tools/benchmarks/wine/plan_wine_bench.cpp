@@ -12,48 +12,23 @@
 #include <vector>
 
 #include "tests/wine/wine_support.h"
+#include "tools/benchmarks/wine/sample_tree.h"
 
 namespace {
 
 const std::wstring kRoot = L"C:\\vorn-plan-bench";
 const std::wstring kApp = kRoot + L"\\App";
 
-// n files, 50 to a folder, folders of 20 below ten top folders, a user
-// Path entry and a variable: what an installation of the tools looks like.
+// The sample tree with a user variable: what an installation of the tools
+// looks like.
 void LayOut(int n) {
   vorn_test::MakeDirs(kApp);
-  std::string list;
-  for (int i = 0; i < n; ++i) {
-    const std::wstring top = L"t" + std::to_wstring(i / 1000);
-    const std::wstring mid = top + L"\\m" + std::to_wstring(i / 50);
-    if (i % 1000 == 0) {
-      ::CreateDirectoryW((kApp + L"\\" + top).c_str(), nullptr);
-      list += vorn_test::Narrow(top) + "\\\r\n";
-    }
-    if (i % 50 == 0) {
-      ::CreateDirectoryW((kApp + L"\\" + mid).c_str(), nullptr);
-      list += vorn_test::Narrow(mid) + "\\\r\n";
-    }
-    const std::wstring file = mid + L"\\f" + std::to_wstring(i) + L".dat";
-    HANDLE h = ::CreateFileW((kApp + L"\\" + file).c_str(), GENERIC_WRITE, 0, nullptr,
-                             CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    ::WriteFile(h, "installed", 9, &written, nullptr);
-    ::CloseHandle(h);
-    list += vorn_test::Narrow(file) + "\r\n";
-  }
-  list += "USERENV:VORN_PLAN_BENCH\r\n";
-  ::SetEnvironmentVariableW(L"VORN_PLAN_BENCH", nullptr);
   HKEY env = nullptr;
   if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Environment", 0, KEY_SET_VALUE, &env) == 0) {
     ::RegSetValueExW(env, L"VORN_PLAN_BENCH", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
     ::RegCloseKey(env);
   }
-  HANDLE h = ::CreateFileW((kApp + L"\\install.lst").c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  ::WriteFile(h, list.data(), static_cast<DWORD>(list.size()), &written, nullptr);
-  ::CloseHandle(h);
+  vorn_bench::LayOutSampleTree(kApp, n, "USERENV:VORN_PLAN_BENCH\r\n");
 }
 
 struct Figures {
