@@ -171,7 +171,7 @@ std::string FormatPlanText(const Plan& plan) {
     out += "  " + Shown(box.caption) + ": " + Shown(box.text) + "\n";
   }
   if (plan.waitMilliseconds != 0) {
-    out += "Waiting for busy items: " + std::to_string(plan.waitMilliseconds) + " ms\n";
+    out += "Pauses between retries: " + std::to_string(plan.waitMilliseconds) + " ms\n";
   }
 
   out += "\nResult: ";

@@ -290,10 +290,11 @@ BOOL RemoveDirectoryW(const char16_t* name) {
     return Fail(EndsWithSeparator(name) ? kErrorInvalidName : kErrorDirectory);
   }
   // A link is removed as an entry, whatever its target holds. A view's
-  // folder that its source refused to list may hold anything.
-  const bool unseen = where.node->origin && where.node->listRefused;
-  if (!where.node->linkTarget && (unseen || !Entries(*where.node).empty())) {
-    return Fail(kErrorDirNotEmpty);
+  // folder that its source refused to list (found out by listing it) may
+  // hold anything.
+  if (!where.node->linkTarget) {
+    const bool empty = Entries(*where.node).empty();
+    if (!empty || (where.node->origin && where.node->listRefused)) return Fail(kErrorDirNotEmpty);
   }
   if ((where.node->attributes & kFileAttributeReadonly) || DeletionRefused(*where.node)) {
     return Fail(kErrorAccessDenied);

@@ -28,7 +28,6 @@ std::shared_ptr<Node> Seen(const std::shared_ptr<Node>& source, std::u16string p
   node->attributes = source->attributes;
   node->data = source->data;
   node->linkTarget = source->linkTarget;
-  node->listRefused = source->listRefused;
   node->deleteDenied = source->deleteDenied;
   node->rightsUnknown = source->rightsUnknown;
   node->origin = Origin{.path = std::move(path),
@@ -62,7 +61,13 @@ std::shared_ptr<Node> ReadChild(const Node& folder, std::u16string_view name) {
 
 std::vector<std::shared_ptr<Node>> ReadListing(Node& folder) {
   std::vector<std::shared_ptr<Node>> entries;
-  if (const auto& source = folder.origin->source) {
+  const auto& source = folder.origin->source;
+  // As on a machine, a folder that cannot be listed is found out by listing it.
+  if (source && source->listRefused) {
+    folder.listRefused = true;
+    return entries;
+  }
+  if (source) {
     for (const auto& [key, child] : source->children) {
       entries.push_back(Seen(child, Join(folder.origin->path, child->name)));
     }
