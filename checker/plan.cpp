@@ -271,6 +271,7 @@ void Run::Take(const PassEvent& event) {
     }
     case PassEvent::What::LineDone: {
       const Named named = NameOf(plan_.installDir, *event.line);
+      NoteUnseen(named);  // a folder that cannot be listed is found out by trying
       Outcome outcome = Outcome::AlreadyGone;
       if (event.error != nullptr) {
         outcome = *event.error == Error::AccessDenied() ? Outcome::HandsOver : Outcome::Fails;

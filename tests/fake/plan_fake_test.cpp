@@ -509,6 +509,9 @@ TEST_F(PlanFakeTest, ListedFolderThatCannotBeListedIsKept) {
   EXPECT_EQ(plan.steps[0].line, 1u);
   EXPECT_EQ(plan.steps[0].outcome, Outcome::Keeps) << FormatPlanText(plan);
   EXPECT_NE(plan.folderFate, Plan::FolderFate::Deleted);
+  EXPECT_NE(FormatPlanText(plan).find("empty cannot be listed: taken as holding something"),
+            std::string::npos)
+      << FormatPlanText(plan);
 }
 
 }  // namespace
