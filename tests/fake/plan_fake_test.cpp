@@ -394,8 +394,7 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
   std::cout << "plan against the worker: " << compared << " items compared\n";
 }
 
-// The uninstaller's safety rules, as the plan tells them: some are newer
-// than the worker on this branch, so they are checked on the plan alone.
+// The uninstaller's safety rules, as the plan reports them from its run.
 TEST_F(PlanFakeTest, FollowsTheSafetyRules) {
   struct Case {
     const char* label;
