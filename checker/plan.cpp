@@ -5,19 +5,17 @@
 
 #include "base/install_line.h"
 #include "base/install_list_text.h"
-#include "base/path_list.h"
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "base/windows_path.h"
 #include "checker/companion_assumption.h"
 #include "checker/companion_run.h"
 #include "checker/path_key.h"
+#include "checker/plan_items.h"
 #include "checker/report.h"
 #include "platform/fake/fake_windows.h"
-#include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "uninstall/program.h"
-#include "utils/environment_key.h"
 #include "utils/folder_listing.h"
 #include "utils/installed_files.h"
 #include "utils/pass_report.h"
@@ -57,88 +55,6 @@ Plan::List ReadList(const std::string& path, std::vector<ListedLine>& lines) {
   if (read) return Plan::List::Read;
   return read.error() == VnUtils::InstalledFiles::LoadError::NotFound ? Plan::List::Missing
                                                                       : Plan::List::Unreadable;
-}
-
-std::string WithoutTrailingSeparators(std::string_view path) {
-  const std::size_t root = VnBase::RootLength(path);
-  while (path.size() > root && VnBase::IsPathSeparator(path.back())) path.remove_suffix(1);
-  return std::string(path);
-}
-
-// What a line names, as the pass takes it.
-struct Named {
-  std::string kind;   // "file", "folder", "key", "path-entry", "variable"
-  std::string scope;  // "machine" or "user" for Path entries and variables
-  std::string item;   // as shown
-  bool machine = false;
-  std::string target;  // the resolved path, the sub key, the entry, the variable's name
-};
-
-Named NameOf(std::string_view installDir, const InstallLine& line) {
-  const bool machine = line.kind == LineKind::MachinePath || line.kind == LineKind::MachineKey ||
-                       line.kind == LineKind::MachineVariable;
-  const std::string scope = machine ? "machine" : "user";
-  switch (line.kind) {
-    case LineKind::FileOrDirectory: {
-      std::string path = VnBase::ResolveInstallPath(installDir, line.rest);
-      return {.kind = VnBase::NamesDirectory(path) ? "folder" : "file",
-              .item = WithoutTrailingSeparators(path),
-              .target = path};
-    }
-    case LineKind::MachineKey:
-    case LineKind::UserKey:
-      return {.kind = "key",
-              .item = (machine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") +
-                      std::string(line.rest),
-              .machine = machine,
-              .target = std::string(line.rest)};
-    case LineKind::MachinePath:
-    case LineKind::UserPath:
-      return {.kind = "path-entry",
-              .scope = scope,
-              .item = std::string(line.rest),
-              .machine = machine,
-              .target = std::string(line.rest)};
-    case LineKind::MachineVariable:
-    case LineKind::UserVariable:
-      break;
-  }
-  return {.kind = "variable",
-          .scope = scope,
-          .item = std::string(line.rest),
-          .machine = machine,
-          .target = std::string(line.rest)};
-}
-
-bool FileExists(const std::string& path) {
-  const std::u16string wide = VnBase::ToWindowsPath(path);
-  return platform::GetFileAttributesW(wide.c_str()) != platform::kInvalidFileAttributes;
-}
-
-// Whether named is there now, asked of the machine the plan runs on through
-// reading calls alone.
-bool Present(const Named& named) {
-  if (named.kind == "file" || named.kind == "folder") return FileExists(named.target);
-  if (named.kind == "key") {
-    platform::HKEY key = nullptr;
-    const platform::LONG rc = platform::RegOpenKeyExA(
-        named.machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser,
-        named.target.c_str(), 0, platform::kKeyQueryValue, &key);
-    if (rc == static_cast<platform::LONG>(platform::kErrorSuccess)) {
-      platform::UniqueKeyHandle owned(key);
-    }
-    return rc != static_cast<platform::LONG>(platform::kErrorFileNotFound);
-  }
-  auto environment = VnUtils::OpenEnvironmentKey(named.machine, platform::kKeyQueryValue);
-  if (!environment) return false;
-  if (named.kind == "path-entry") {
-    const auto path = VnUtils::ReadStoredPath(environment->Get());
-    return path && VnBase::RemovePathSegment(path->text, named.target).has_value();
-  }
-  platform::DWORD size = 0;
-  const platform::LONG rc = platform::RegQueryValueExA(environment->Get(), named.target.c_str(),
-                                                       nullptr, nullptr, nullptr, &size);
-  return rc != static_cast<platform::LONG>(platform::kErrorFileNotFound);
 }
 
 bool Changes(Op op) {
