@@ -211,8 +211,10 @@ TEST_F(FilesView, ReachesPastTheLengthLimitInTheExtendedForm) {
 // and blanks): the view reads them by the names they are stored under.
 TEST_F(FilesView, ReadsNamesThatOnlyTheExtendedFormReaches) {
   for (const wchar_t* name : {L"dotted.", L"blank "}) {
+    // A plain path cannot remove them again: a run that left them must not
+    // stop the next one, which may have the same process id under Wine.
     HANDLE h = ::CreateFileW((L"\\\\?\\" + Real(name)).c_str(), GENERIC_WRITE, 0, nullptr,
-                             CREATE_NEW, 0, nullptr);
+                             CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     ::CloseHandle(h);
   }
@@ -228,6 +230,9 @@ TEST_F(FilesView, ReadsNamesThatOnlyTheExtendedFormReaches) {
     const std::u16string extended = u"\\\\?\\" + At(name);
     EXPECT_TRUE(platform::DeleteFileW(extended.c_str()));
     EXPECT_EQ(platform::GetFileAttributesW(extended.c_str()), platform::kInvalidFileAttributes);
+  }
+  for (const wchar_t* name : {L"dotted.", L"blank "}) {
+    ::DeleteFileW((L"\\\\?\\" + Real(name)).c_str());
   }
 }
 
