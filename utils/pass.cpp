@@ -17,6 +17,8 @@ constexpr int kAttempts = 101;
 constexpr platform::DWORD kPauseMilliseconds = 50;
 
 using Error = Utils::Error;
+using VnBase::InstallLine;
+using VnBase::LineKind;
 
 // Calls attempt until it succeeds or fails with a code that isDone accepts,
 // pausing between tries: busy files are usually released within seconds
@@ -86,30 +88,29 @@ std::expected<bool, Error> EnvironmentStep(const std::expected<bool, platform::L
 
 // Undoes one line; a PATH or variable step also says whether it changed the
 // stored environment.
-std::expected<bool, Error> UndoLine(std::string_view installDir, const VnBase::InstallLine& line,
+std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLine& line,
                                     bool mayHandOver) {
   switch (line.kind) {
-    case VnBase::LineKind::MachinePath:
-    case VnBase::LineKind::UserPath: {
-      const bool machine = line.kind == VnBase::LineKind::MachinePath;
+    case LineKind::MachinePath:
+    case LineKind::UserPath: {
+      const bool machine = line.kind == LineKind::MachinePath;
       return EnvironmentStep(RemovePathEntryWithCode(machine, line.rest), machine, mayHandOver);
     }
-    case VnBase::LineKind::MachineVariable:
-    case VnBase::LineKind::UserVariable: {
+    case LineKind::MachineVariable:
+    case LineKind::UserVariable: {
       // "ENV:Path" would take every other program's entries with it.
       if (VnBase::IsPathVariable(line.rest)) return false;
-      const bool machine = line.kind == VnBase::LineKind::MachineVariable;
+      const bool machine = line.kind == LineKind::MachineVariable;
       return EnvironmentStep(DeleteEnvironmentVariableWithCode(machine, line.rest), machine,
                              mayHandOver);
     }
-    case VnBase::LineKind::MachineKey:
-    case VnBase::LineKind::UserKey: {
-      auto done =
-          DeleteListedKey(line.kind == VnBase::LineKind::MachineKey, line.rest, mayHandOver);
+    case LineKind::MachineKey:
+    case LineKind::UserKey: {
+      auto done = DeleteListedKey(line.kind == LineKind::MachineKey, line.rest, mayHandOver);
       if (!done) return std::unexpected(std::move(done.error()));
       return false;
     }
-    case VnBase::LineKind::FileOrDirectory: {
+    case LineKind::FileOrDirectory: {
       const std::string path = VnBase::ResolveInstallPath(installDir, line.rest);
       // The list is the record of what is left to undo: the closing steps
       // delete it once the whole walk is done, never a line.
@@ -151,7 +152,7 @@ std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, boo
     PassEvent event{.firstPass = firstPass, .index = index};
     // Windows reads a name only up to its first NUL, so a line with one
     // inside would act on an item nobody listed ("keep.txt<NUL>.bak").
-    const std::optional<VnBase::InstallLine> line = VnBase::ParseListedLine(list.lines[index]);
+    const std::optional<InstallLine> line = VnBase::ParseListedLine(list.lines[index]);
     if (!line) {
       event.what = PassEvent::What::Unreadable;
       TellPassEvent(event);
