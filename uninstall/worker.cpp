@@ -107,11 +107,8 @@ int RunWorker(std::string_view installDir, std::string_view ownPath,
   // Only when empty by now. A folder link in the installation folder's place
   // is the user's, and RemoveDirectoryW takes a link away whatever its target
   // still holds: after a failed uninstall, the list a later run needs.
-  const std::u16string wideInstallDir = VnBase::ToWindowsPath(installDir);
-  const platform::DWORD attributes = platform::GetFileAttributesW(wideInstallDir.c_str());
-  if (attributes == platform::kInvalidFileAttributes ||
-      (attributes & platform::kFileAttributeReparsePoint) == 0) {
-    platform::RemoveDirectoryW(wideInstallDir.c_str());
+  if (!Utils::IsFolderLink(installDir)) {
+    platform::RemoveDirectoryW(VnBase::ToWindowsPath(installDir).c_str());
   }
 
   if (exitCode == kExitSuccess) {

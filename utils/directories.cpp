@@ -32,6 +32,13 @@ void Utils::RemoveEmptyDirectories(std::string_view folder, bool removeFolder) {
   if (removeFolder) RemoveDirectory(folder);
 }
 
+bool Utils::IsFolderLink(std::string_view path) {
+  const platform::DWORD attributes =
+      platform::GetFileAttributesW(VnBase::ToWindowsPath(path).c_str());
+  return attributes != platform::kInvalidFileAttributes &&
+         (attributes & platform::kFileAttributeReparsePoint) != 0;
+}
+
 bool Utils::HasNonTomlFiles(std::string_view folder) {
   // What cannot be read may hold the user's data: it keeps the folder. A
   // folder that is gone holds nothing.

@@ -198,9 +198,12 @@ std::expected<void, VnBase::Failure> Utils::Uninstall(std::string_view installDi
     return std::unexpected(VnBase::Failure{});
   }
   // Configuration files alone never keep the installation folder; a root is
-  // not ours to delete, whatever it holds.
-  if (!VnBase::IsRootFolder(installDir) && !HasNonTomlFiles(installDir))
+  // not ours to delete, whatever it holds, and neither is a folder link in
+  // the installation folder's place, nor what it points at.
+  if (!VnBase::IsRootFolder(installDir) && !IsFolderLink(installDir) &&
+      !HasNonTomlFiles(installDir)) {
     (void)DeleteTree(installDir);
+  }
   return {};
 }
 

@@ -113,7 +113,7 @@ class Utils {
   // changed), that also handles the user entries when includeUserEntries is
   // set (a first pass that stopped early left some); after success the
   // installation folder is deleted whole when nothing but configuration
-  // files is left, unless it is a drive or share root. On failure the user
+  // files is left, unless it is a drive or share root or a folder link. On failure the user
   // has been shown the report, no Error comes back, and no broadcast was
   // sent.
   static std::expected<void, VnBase::Failure> Uninstall(std::string_view installDir,
@@ -150,6 +150,10 @@ class Utils {
   // subfolders are processed, and folder itself when removeFolder is set and
   // it is empty by then. Never deletes a file, never enters a link. Silent.
   static void RemoveEmptyDirectories(std::string_view folder, bool removeFolder);
+
+  // True when a folder link (a reparse point) stands at path. False when
+  // nothing is there or it cannot be asked.
+  static bool IsFolderLink(std::string_view path);
 
   // True when folder or any folder below it holds a file whose name does not
   // end in ".toml", a folder link (never followed), or a folder that is there

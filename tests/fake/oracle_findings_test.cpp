@@ -4,9 +4,11 @@
 // --gtest_also_run_disabled_tests); the change that mends it enables it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "base/text.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/sandbox/sandbox.h"
 #include "uninstall/program.h"
@@ -135,6 +137,44 @@ TEST(OracleFindings, DotDotStopsAtAShareRoot) {
     EXPECT_FALSE(box.Exists("\\\\server\\share\\x.dll"));
     EXPECT_EQ(box.ReadFile("C:\\x.dll"), "the user's");
   }
+}
+
+// An installation folder that is a folder link, to a folder holding nothing
+// but an empty folder: the configuration-file test read it as "nothing but
+// configuration files" and deleted the tree, the user's folder in the
+// target and the link itself. The README: a link in the installation
+// folder's place stays one, and what it points at is not ours.
+TEST(OracleFindings, InstallationFolderLinkIsNeverDeletedWhole) {
+  vorn_test::Sandbox box;
+  const std::string shared = box.Path("Shared");
+  box.MakeDir(shared + "\\bin");
+  box.MakeFile(shared + "\\settings.toml", "theme = 1");
+  const std::string app = box.Path("App");
+  ASSERT_TRUE(box.MakeDirLink(app, shared));
+
+  EXPECT_EQ(RunStagedWorker(box, app), 0);
+  EXPECT_TRUE(box.Exists(app));
+  EXPECT_TRUE(box.Exists(shared + "\\settings.toml"));
+}
+
+// A line that names the list through a folder link to the installation
+// folder ("doc\install.lst", doc pointing at the folder) is not seen as
+// the list: the first pass deletes it, stops at a later line it cannot do,
+// and the final pass then finds nothing recorded and reports a success
+// with that line's item still there. Not mended yet: telling the alias
+// apart needs the file's identity, which the boundary does not ask for.
+TEST(OracleFindings, DISABLED_ListNamedThroughALinkIsNoShorterList) {
+  vorn_test::Sandbox box;
+  const std::string app = box.Path("App");
+  box.MakeFile(app + "\\mine.txt", "the user's");
+  ASSERT_TRUE(box.MakeDirLink(app + "\\doc", app));
+  box.MakeFile(app + "\\bin\\busy.dll", "installed");
+  fake::SetBusyUntil(VnBase::Utf8ToUtf16(app + "\\bin\\busy.dll"), ~std::uint64_t{0});
+  box.MakeFile(app + "\\install.lst", "bin\\busy.dll\r\ndoc\\install.lst\r\n");
+
+  EXPECT_NE(RunStagedWorker(box, app), 0);
+  ASSERT_EQ(fake::MessageBoxes().size(), 1u);
+  EXPECT_NE(fake::MessageBoxes()[0].text, kCompleted);
 }
 
 }  // namespace
