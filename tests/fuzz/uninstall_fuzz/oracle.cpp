@@ -459,9 +459,13 @@ class Checker {
            Escaped(place) + " is left; " + Observed());
       return;
     }
-    // A link in the folder's place goes as an entry; what it leads to stays.
+    // A link in the folder's place is the user's: it stays, and so does what
+    // it leads to.
     const auto folder = after_.files.find(named_.installEntry.value_or(""));
-    if (folder == after_.files.end() || anythingStuck || Stuck(folder->second)) return;
+    if (folder == after_.files.end() || anythingStuck || Stuck(folder->second) ||
+        folder->second.linkTarget) {
+      return;
+    }
     for (const auto& [place, state] : after_.files) {
       if (!Under(place, *installPlace_)) continue;
       // What keeps the folder: a file other than a configuration file, a
