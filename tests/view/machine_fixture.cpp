@@ -71,14 +71,16 @@ void MachineView::SetUp() {
   wchar_t temp[MAX_PATH + 1];
   ::GetTempPathW(MAX_PATH + 1, temp);
   scratch_ = std::wstring(temp) + L"vorn-view-" + std::to_wstring(::GetCurrentProcessId());
-  RemoveTree(scratch_);
+  // In the extended form: a test may leave names (a trailing dot or blank)
+  // that no plain path reaches, and Wine gives the next run the same id.
+  RemoveTree(L"\\\\?\\" + scratch_);
   ASSERT_TRUE(::CreateDirectoryW(scratch_.c_str(), nullptr));
   ::RegDeleteTreeW(HKEY_CURRENT_USER, kScratchKey);
   MakeKey(L"");
 }
 
 void MachineView::TearDown() {
-  RemoveTree(scratch_);
+  RemoveTree(L"\\\\?\\" + scratch_);
   ::RegDeleteTreeW(HKEY_CURRENT_USER, kScratchKey);
 }
 
