@@ -131,6 +131,15 @@ struct WIN32_FIND_DATAW {
   char16_t cFileName[260];
 };
 
+// The part of BY_HANDLE_FILE_INFORMATION that the logic reads: which file a
+// handle is open on, the same whatever path led to it (a link, another
+// spelling).
+struct BY_HANDLE_FILE_INFORMATION {
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+};
+
 enum class FINDEX_INFO_LEVELS { FindExInfoStandard = 0, FindExInfoBasic = 1 };
 enum class FINDEX_SEARCH_OPS { FindExSearchNameMatch = 0, FindExSearchLimitToDirectories = 1 };
 
@@ -188,6 +197,9 @@ BOOL SetFileAttributesW(const char16_t* name, DWORD attributes);
 // kInvalidFileAttributes with the code of the failure: 2 missing, 3 a folder
 // on the way missing.
 DWORD GetFileAttributesW(const char16_t* name);
+// Which file an open handle is on; FALSE with the code for a handle that is
+// no open file.
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
 
 // Folders.
 BOOL RemoveDirectoryW(const char16_t* name);

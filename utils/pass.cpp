@@ -3,6 +3,7 @@
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "base/windows_path.h"
+#include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "utils/environment_key.h"
 #include "utils/installed_files.h"
@@ -52,6 +53,40 @@ std::expected<void, Error> RemoveListedDirectory(const std::string& path) {
                   });
   if (!done) return std::unexpected(Error::FailedToRemoveDirectory(path));
   return {};
+}
+
+// Which file a path leads to, whatever the path: asked through a handle
+// that opens it for nothing. Nothing when it cannot be opened.
+struct FileIdentity {
+  platform::DWORD volume = 0;
+  platform::DWORD high = 0;
+  platform::DWORD low = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  const std::u16string wide = VnBase::ToWindowsPath(path);
+  platform::UniqueFileHandle file(platform::CreateFileW(
+      wide.c_str(), 0,
+      platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete, nullptr,
+      platform::kOpenExisting, platform::kFileFlagBackupSemantics, nullptr));
+  if (!file.IsValid()) return std::nullopt;
+  platform::BY_HANDLE_FILE_INFORMATION information{};
+  if (!platform::GetFileInformationByHandle(file.Get(), &information)) return std::nullopt;
+  return FileIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                      information.nFileIndexLow};
+}
+
+// A line that names the list in a form NamesInstallList cannot see: through
+// a folder link ("doc\install.lst", doc leading back to the installation
+// folder). Deleting it would leave a failed pass nothing to hand on, and a
+// later pass would take "nothing recorded" for done. Only a name that is the
+// list's is asked about: other files cannot be it but through a hard link.
+bool IsTheListElsewhere(std::string_view installDir, const std::string& path) {
+  const std::string_view name = VnBase::WindowsName(VnBase::FileName(path), true);
+  if (!VnBase::EqualsIgnoreAsciiCase(name, "install.lst")) return false;
+  const std::optional<FileIdentity> list = IdentityOf(VnBase::InstallListPath(installDir));
+  return list && IdentityOf(path) == list;
 }
 
 bool IsRefusedForRights(platform::LONG rc) {
@@ -114,7 +149,9 @@ std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLi
       const std::string path = VnBase::ResolveInstallPath(installDir, line.rest);
       // The list is the record of what is left to undo: the closing steps
       // delete it once the whole walk is done, never a line.
-      if (VnBase::NamesInstallList(installDir, path)) return false;
+      if (VnBase::NamesInstallList(installDir, path) || IsTheListElsewhere(installDir, path)) {
+        return false;
+      }
       auto done =
           VnBase::NamesDirectory(path) ? RemoveListedDirectory(path) : DeleteListedFile(path);
       if (!done) return std::unexpected(std::move(done.error()));

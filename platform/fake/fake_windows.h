@@ -58,7 +58,8 @@ namespace platform::fake {
   X(GetSystemDirectoryW)        \
   X(GetFileAttributesW)         \
   X(RegQueryValueExA)           \
-  X(RegEnumKeyExW)
+  X(RegEnumKeyExW)              \
+  X(GetFileInformationByHandle)
 
 enum class Op {
 #define VORN_FAKE_OPERATION(name) name,

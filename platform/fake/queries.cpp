@@ -69,6 +69,26 @@ DWORD GetFileAttributesW(const char16_t* name) {
   return where.node->attributes;
 }
 
+// A file is known by its node: every path that leads to it (through links,
+// in any spelling) gives the same index, and a file made again another.
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+  if (auto code = Enter(Op::GetFileInformationByHandle, {})) {
+    TheWorld().lastError = *code;
+    return 0;
+  }
+  const HandleEntry* entry = FindHandle(file, HandleEntry::Kind::File);
+  if (entry == nullptr) {
+    TheWorld().lastError = kErrorInvalidHandle;
+    return 0;
+  }
+  const auto index = reinterpret_cast<std::uintptr_t>(entry->node.get());
+  information->dwVolumeSerialNumber = 0x56524E31;
+  information->nFileIndexHigh = static_cast<DWORD>(static_cast<std::uint64_t>(index) >> 32);
+  information->nFileIndexLow = static_cast<DWORD>(index);
+  TheWorld().lastError = kErrorSuccess;
+  return 1;
+}
+
 LONG RegQueryValueExA(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* type,
                       std::uint8_t* data, DWORD* size) {
   const std::string valueName = name == nullptr ? std::string() : std::string(name);

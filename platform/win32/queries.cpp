@@ -10,6 +10,17 @@ using win32::W;
 
 DWORD GetFileAttributesW(const char16_t* name) { return ::GetFileAttributesW(W(name)); }
 
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+  ::BY_HANDLE_FILE_INFORMATION found{};
+  const BOOL ok = ::GetFileInformationByHandle(file, &found);
+  if (ok) {
+    information->dwVolumeSerialNumber = found.dwVolumeSerialNumber;
+    information->nFileIndexHigh = found.nFileIndexHigh;
+    information->nFileIndexLow = found.nFileIndexLow;
+  }
+  return ok;
+}
+
 LONG RegQueryValueExA(HKEY key, const char* name, DWORD* reserved, DWORD* type, std::uint8_t* data,
                       DWORD* size) {
   ::DWORD t = 0;

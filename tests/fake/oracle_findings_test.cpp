@@ -161,9 +161,9 @@ TEST(OracleFindings, InstallationFolderLinkIsNeverDeletedWhole) {
 // folder ("doc\install.lst", doc pointing at the folder) is not seen as
 // the list: the first pass deletes it, stops at a later line it cannot do,
 // and the final pass then finds nothing recorded and reports a success
-// with that line's item still there. Not mended yet: telling the alias
-// apart needs the file's identity, which the boundary does not ask for.
-TEST(OracleFindings, DISABLED_ListNamedThroughALinkIsNoShorterList) {
+// with that line's item still there. A line whose name is the list's is
+// now asked which file it leads to (GetFileInformationByHandle).
+TEST(OracleFindings, ListNamedThroughALinkIsNoShorterList) {
   vorn_test::Sandbox box;
   const std::string app = box.Path("App");
   box.MakeFile(app + "\\mine.txt", "the user's");
