@@ -3,6 +3,7 @@
 // disagree, the fake is wrong.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,31 @@ TEST_F(PlatformQueriesTest, FileAttributes) {
 
 // What a line aimed at the wrong kind of item meets: the dry run predicts a
 // failure of the pass from these codes.
+// Which file a path leads to: the same through a folder link and in another
+// spelling, another for another file.
+TEST_F(PlatformQueriesTest, FileIdentityWhateverThePath) {
+  box_.MakeFile(box_.Path("App\\install.lst"), "x");
+  box_.MakeFile(box_.Path("App\\other.lst"), "y");
+  ASSERT_TRUE(box_.MakeDirLink(box_.Path("App\\doc"), box_.Path("App")));
+  const auto identity = [](const std::string& path) -> std::optional<std::string> {
+    UniqueFileHandle file(CreateFileW(W(path).c_str(), 0,
+                                      kFileShareRead | kFileShareWrite | kFileShareDelete, nullptr,
+                                      kOpenExisting, kFileFlagBackupSemantics, nullptr));
+    if (!file.IsValid()) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.Get(), &information)) return std::nullopt;
+    return std::to_string(information.dwVolumeSerialNumber) + ":" +
+           std::to_string(information.nFileIndexHigh) + ":" +
+           std::to_string(information.nFileIndexLow);
+  };
+  const auto list = identity(box_.Path("App\\install.lst"));
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(identity(box_.Path("App\\doc\\install.lst")), list);
+  EXPECT_EQ(identity(box_.Path("APP\\Install.LST")), list);
+  EXPECT_NE(identity(box_.Path("App\\other.lst")), list);
+  EXPECT_EQ(identity(box_.Path("App\\missing.lst")), std::nullopt);
+}
+
 TEST_F(PlatformQueriesTest, RemovalOfTheOtherKind) {
   box_.MakeFile(box_.Path("plain.txt"), "x");
   box_.MakeDir(box_.Path("folder"));
