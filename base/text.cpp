@@ -128,6 +128,18 @@ std::u16string FromUtf16LeBytes(const std::uint8_t* bytes, std::size_t size) {
   return units;
 }
 
+std::string AsciiUppercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
+}
+
+std::u16string AsciiUppercase(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = AsciiUpper(c);
+  return out;
+}
+
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

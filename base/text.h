@@ -35,6 +35,10 @@ constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<ch
 constexpr char16_t AsciiUpper(char16_t c) {
   return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
 }
+// text with its ASCII letters upper-cased, the rest kept: the key under
+// which names compare as Windows compares them.
+std::string AsciiUppercase(std::string_view text);
+std::u16string AsciiUppercase(std::u16string_view text);
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace VnBase

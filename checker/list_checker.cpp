@@ -109,7 +109,7 @@ void ListChecker::CheckUninstallerListed() {
   for (std::string_view name : {"VornUninstall.exe", "VornInstallElevated.exe"}) {
     std::string key(1, kInsideFolder);
     key += "\\BIN\\";
-    for (char c : name) key.push_back(VnBase::AsciiUpper(c));
+    key += VnBase::AsciiUppercase(name);
     if (memory_.Named(key)) continue;
     whole.Add(Code::UninstallerNotListed,
               "bin\\" + std::string(name) +

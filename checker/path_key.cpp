@@ -7,15 +7,6 @@
 
 namespace VnCheck {
 
-namespace {
-
-void Upper(std::string& text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return VnBase::AsciiUpper(c); });
-}
-
-}  // namespace
-
 PathKey MakePathKey(std::string_view path) {
   PathKey key;
   if (auto normal = VnBase::ComparableFullPath(path)) {
@@ -27,7 +18,7 @@ PathKey MakePathKey(std::string_view path) {
     key.text = path;
     std::replace(key.text.begin(), key.text.end(), '/', '\\');
   }
-  Upper(key.text);
+  key.text = VnBase::AsciiUppercase(key.text);
   return key;
 }
 
@@ -39,8 +30,7 @@ bool IsBelow(std::string_view inner, std::string_view folder) {
 bool IsReservedName(std::string_view name) {
   std::string_view stem = name.substr(0, name.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  std::string upper(stem);
-  Upper(upper);
+  const std::string upper = VnBase::AsciiUppercase(stem);
   if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
   return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
          upper[3] >= '1' && upper[3] <= '9';

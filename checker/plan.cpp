@@ -272,7 +272,7 @@ void Run::CollectItems() {
     if (kind == "file" || kind == "folder") {
       same += ComparablePath(item);
     } else {
-      for (char c : item) same.push_back(VnBase::AsciiUpper(c));
+      same += VnBase::AsciiUppercase(item);
     }
     if (!seen.insert(std::move(same)).second) return;
     plan_.items.push_back({std::move(kind), std::move(scope), std::move(item), present});
@@ -347,7 +347,6 @@ void Run::Go() {
   if (!fake::Broadcasts().empty()) {
     plan_.broadcast = "the stored environment changed: running programs are told once";
   }
-  if (plan_.list == Plan::List::Missing) plan_.closing = false;
   CloseFolder();
   CollectItems();
 }

@@ -69,13 +69,11 @@ bool FileExists(const std::string& path) {
 bool Present(const Named& named) {
   if (named.kind == "file" || named.kind == "folder") return FileExists(named.target);
   if (named.kind == "key") {
-    platform::HKEY key = nullptr;
+    // A key that is there but refuses reading is there all the same.
+    platform::UniqueKeyHandle key;
     const platform::LONG rc = platform::RegOpenKeyExA(
         named.machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser,
-        named.target.c_str(), 0, platform::kKeyQueryValue, &key);
-    if (rc == static_cast<platform::LONG>(platform::kErrorSuccess)) {
-      platform::UniqueKeyHandle owned(key);
-    }
+        named.target.c_str(), 0, platform::kKeyQueryValue, key.Receive());
     return rc != static_cast<platform::LONG>(platform::kErrorFileNotFound);
   }
   auto environment = VnUtils::OpenEnvironmentKey(named.machine, platform::kKeyQueryValue);

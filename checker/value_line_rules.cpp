@@ -13,13 +13,6 @@ std::string_view RootName(bool machine) {
   return machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
 }
 
-std::string Upper(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) out.push_back(VnBase::AsciiUpper(c));
-  return out;
-}
-
 // --- Keys ------------------------------------------------------------------
 
 bool CheckEmptyKey(std::string_view subKey, bool machine, const LineContext& c) {
@@ -47,7 +40,7 @@ void CheckKeyRepeats(std::string_view subKey, bool machine, const LineContext& c
   while (subKey.ends_with('\\')) subKey.remove_suffix(1);
   std::string key(1, kRegistryKey);
   key += machine ? "M\\" : "U\\";
-  key += Upper(subKey);
+  key += VnBase::AsciiUppercase(subKey);
   if (auto first = c.memory.Remember(key, 3, true, c.line)) {
     c.out.Add(Code::Duplicate, "names the same key as line " + std::to_string(*first));
   }
@@ -128,7 +121,7 @@ void CheckValueRepeats(std::string_view value, bool machine, const ValueKind& ki
                        const LineContext& c) {
   std::string key(1, kind.itemSpace);
   key += machine ? 'M' : 'U';
-  key += Upper(value);
+  key += VnBase::AsciiUppercase(value);
   if (auto first = c.memory.Remember(key, key.size(), false, c.line)) {
     c.out.Add(Code::Duplicate,
               "names the same " + std::string(kind.noun) + " as line " + std::to_string(*first));

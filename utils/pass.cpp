@@ -83,9 +83,10 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 // later pass would take "nothing recorded" for done. Only a name that is the
 // list's is asked about: other files cannot be it but through a hard link.
 bool IsTheListElsewhere(std::string_view installDir, const std::string& path) {
+  const std::string listPath = VnBase::InstallListPath(installDir);
   const std::string_view name = VnBase::WindowsName(VnBase::FileName(path), true);
-  if (!VnBase::EqualsIgnoreAsciiCase(name, "install.lst")) return false;
-  const std::optional<FileIdentity> list = IdentityOf(VnBase::InstallListPath(installDir));
+  if (!VnBase::EqualsIgnoreAsciiCase(name, VnBase::FileName(listPath))) return false;
+  const std::optional<FileIdentity> list = IdentityOf(listPath);
   return list && IdentityOf(path) == list;
 }
 

@@ -80,7 +80,7 @@ void Fill(WIN32_FIND_DATAW* data, const Node& node, std::u16string_view name) {
 
 bool Matches(std::u16string_view pattern, std::u16string_view name) {
   if (pattern == u"*" || pattern == u"*.*") return true;
-  return Upper(pattern) == Upper(name);
+  return AsciiUppercase(pattern) == AsciiUppercase(name);
 }
 
 HANDLE OpenListing(const char16_t* pattern, WIN32_FIND_DATAW* data) {
@@ -162,7 +162,7 @@ BOOL CopyFileW(const char16_t* existing, const char16_t* newFile, BOOL failIfExi
   if (data == nullptr) return Fail(kErrorAccessDenied);
   copy->data = *data;
   copy->attributes = from.node->attributes | kFileAttributeArchive;
-  to.parent->children[Upper(copy->name)] = copy;
+  to.parent->children[AsciiUppercase(copy->name)] = copy;
   return Succeed();
 }
 
@@ -189,7 +189,7 @@ HANDLE CreateFileW(const char16_t* name, DWORD access, DWORD shareMode, void* /*
     auto file = std::make_shared<Node>();
     file->name = where.leaf;
     file->attributes = kFileAttributeArchive;
-    where.parent->children[Upper(where.leaf)] = file;
+    where.parent->children[AsciiUppercase(where.leaf)] = file;
     where.node = file;
   } else if (where.node->directory) {
     if (!(flags & kFileFlagBackupSemantics)) {
@@ -262,7 +262,7 @@ BOOL DeleteFileW(const char16_t* name) {
       TheWorld().clock < where.node->busyUntil) {
     return Fail(kErrorSharingViolation);
   }
-  where.parent->children.erase(Upper(where.leaf));
+  where.parent->children.erase(AsciiUppercase(where.leaf));
   return Succeed();
 }
 
@@ -303,7 +303,7 @@ BOOL RemoveDirectoryW(const char16_t* name) {
       TheWorld().clock < where.node->busyUntil) {
     return Fail(kErrorSharingViolation);
   }
-  where.parent->children.erase(Upper(where.leaf));
+  where.parent->children.erase(AsciiUppercase(where.leaf));
   return Succeed();
 }
 
@@ -317,7 +317,7 @@ BOOL CreateDirectoryW(const char16_t* name, void* /*security*/) {
   dir->name = where.leaf;
   dir->directory = true;
   dir->attributes = kFileAttributeDirectory;
-  where.parent->children[Upper(where.leaf)] = dir;
+  where.parent->children[AsciiUppercase(where.leaf)] = dir;
   return Succeed();
 }
 

@@ -85,7 +85,7 @@ RegKey& AddKey(HKEY root, std::string_view subKey) {
   RegKey* key = Root(root);
   for (const auto& part : SplitKeyPath(subKey)) {
     SubkeyOf(key, part);  // a view's key is read in before it is taken for new
-    auto& slot = key->subkeys[Upper(part)];
+    auto& slot = key->subkeys[AsciiUppercase(part)];
     if (!slot) {
       slot = std::make_unique<RegKey>();
       slot->name = part;
@@ -99,7 +99,7 @@ void SetValue(HKEY root, std::string_view subKey, std::u16string_view name, DWOR
               std::vector<std::uint8_t> data) {
   RegKey& key = AddKey(root, subKey);
   ValueOf(key, name);
-  key.values[Upper(name)] = RegValue{std::u16string(name), type, std::move(data)};
+  key.values[AsciiUppercase(name)] = RegValue{std::u16string(name), type, std::move(data)};
 }
 
 const RegValue* FindValue(HKEY root, std::string_view subKey, std::u16string_view name) {
@@ -109,7 +109,7 @@ const RegValue* FindValue(HKEY root, std::string_view subKey, std::u16string_vie
 
 void EraseValue(HKEY root, std::string_view subKey, std::u16string_view name) {
   if (RegKey* key = FindKey(root, subKey); key != nullptr && ValueOf(*key, name) != nullptr) {
-    key->values.erase(Upper(name));
+    key->values.erase(AsciiUppercase(name));
   }
 }
 
@@ -123,7 +123,7 @@ bool EraseKey(HKEY root, std::string_view subKey) {
     parent = Walk(parent, part);
     if (parent == nullptr) return false;
   }
-  return SubkeyOf(parent, leaf) != nullptr && parent->subkeys.erase(Upper(leaf)) != 0;
+  return SubkeyOf(parent, leaf) != nullptr && parent->subkeys.erase(AsciiUppercase(leaf)) != 0;
 }
 
 }  // namespace platform::fake
@@ -179,7 +179,7 @@ LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD /*reserved*/, DWORD ty
     return kErrorAccessDenied;
   }
   ValueOf(*ref.key, valueName);
-  RegValue& value = ref.key->values[Upper(valueName)];
+  RegValue& value = ref.key->values[AsciiUppercase(valueName)];
   value.name = valueName;
   value.type = type;
   value.data.assign(data, data + size);
@@ -197,7 +197,7 @@ LONG RegDeleteValueA(HKEY key, const char* name) {
     return kErrorAccessDenied;
   }
   if (ValueOf(*ref.key, valueName) == nullptr) return kErrorFileNotFound;
-  return ref.key->values.erase(Upper(valueName)) ? kErrorSuccess : kErrorFileNotFound;
+  return ref.key->values.erase(AsciiUppercase(valueName)) ? kErrorSuccess : kErrorFileNotFound;
 }
 
 LONG RegDeleteKeyA(HKEY root, const char* subKey) {
@@ -218,8 +218,8 @@ LONG RegDeleteKeyA(HKEY root, const char* subKey) {
   const std::string leaf = parts.back();
   parts.pop_back();
   RegKey* parent = rootKey;
-  for (const auto& part : parts) parent = parent->subkeys[Upper(part)].get();
-  parent->subkeys.erase(Upper(leaf));
+  for (const auto& part : parts) parent = parent->subkeys[AsciiUppercase(part)].get();
+  parent->subkeys.erase(AsciiUppercase(leaf));
   return kErrorSuccess;
 }
 

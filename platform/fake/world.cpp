@@ -35,7 +35,8 @@ std::u16string Trimmed(std::u16string_view name, bool last) {
 }
 
 bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && Upper(text.substr(0, prefix.size())) == Upper(prefix);
+  return text.size() >= prefix.size() &&
+         AsciiUppercase(text.substr(0, prefix.size())) == AsciiUppercase(prefix);
 }
 
 // Splits into components, resolving "." and ".." as Win32 path parsing does.
@@ -60,7 +61,7 @@ std::optional<std::pair<std::u16string, std::vector<std::u16string>>> Parse(
   std::u16string drive = u"C:";
   std::vector<std::u16string> parts;
   if (path.size() >= 2 && path[1] == u':') {
-    drive = Upper(path.substr(0, 2));
+    drive = AsciiUppercase(path.substr(0, 2));
     path.remove_prefix(2);
   } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     // \\server\share: both names, then the path on that share.
@@ -69,8 +70,8 @@ std::optional<std::pair<std::u16string, std::vector<std::u16string>>> Parse(
     std::size_t share = server + 1;
     while (share < path.size() && !IsSeparator(path[share])) ++share;
     if (server == 2 || share > path.size() || share == server + 1) return std::nullopt;
-    drive = Upper(u"\\\\" + std::u16string(path.substr(2, server - 2)) + u"\\" +
-                  std::u16string(path.substr(server + 1, share - server - 1)));
+    drive = AsciiUppercase(u"\\\\" + std::u16string(path.substr(2, server - 2)) + u"\\" +
+                           std::u16string(path.substr(server + 1, share - server - 1)));
     path.remove_prefix(share);
   } else if (path.empty() || !IsSeparator(path[0])) {
     return std::nullopt;  // the caller makes relative paths absolute
@@ -115,7 +116,7 @@ std::string_view OpName(Op op) { return kOpNames[static_cast<std::size_t>(op)]; 
 
 std::shared_ptr<Node> ChildOf(const std::shared_ptr<Node>& dir, std::u16string_view name) {
   if (!dir || !dir->directory) return nullptr;
-  std::u16string key = Upper(name);
+  std::u16string key = AsciiUppercase(name);
   if (dir->origin && !dir->origin->listed && dir->origin->asked.insert(key).second) {
     if (auto read = ReadChild(*dir, name)) dir->children[key] = std::move(read);
   }
@@ -127,7 +128,7 @@ const std::map<std::u16string, std::shared_ptr<Node>>& Entries(Node& folder) {
   if (folder.origin && !folder.origin->listed) {
     // What was asked for before is decided: there, changed or gone.
     for (auto& child : ReadListing(folder)) {
-      std::u16string key = Upper(child->name);
+      std::u16string key = AsciiUppercase(child->name);
       if (folder.origin->asked.insert(key).second) folder.children[key] = std::move(child);
     }
     folder.origin->listed = true;
@@ -147,7 +148,7 @@ const std::string* Contents(Node& file) {
 
 RegKey* SubkeyOf(RegKey* key, std::string_view name) {
   if (key == nullptr) return nullptr;
-  std::string upper = Upper(name);
+  std::string upper = AsciiUppercase(name);
   if (key->origin && !key->origin->subkeysListed &&
       key->origin->askedSubkeys.insert(upper).second) {
     if (auto read = ReadSubkey(*key, name)) key->subkeys[upper] = std::move(read);
@@ -159,7 +160,7 @@ RegKey* SubkeyOf(RegKey* key, std::string_view name) {
 const std::map<std::string, std::unique_ptr<RegKey>>& Subkeys(RegKey& key) {
   if (key.origin && !key.origin->subkeysListed) {
     for (auto& subkey : ReadSubkeys(key)) {
-      std::string upper = Upper(subkey->name);
+      std::string upper = AsciiUppercase(subkey->name);
       if (key.origin->askedSubkeys.insert(upper).second) key.subkeys[upper] = std::move(subkey);
     }
     key.origin->subkeysListed = true;
@@ -168,7 +169,7 @@ const std::map<std::string, std::unique_ptr<RegKey>>& Subkeys(RegKey& key) {
 }
 
 RegValue* ValueOf(RegKey& key, std::u16string_view name) {
-  std::u16string upper = Upper(name);
+  std::u16string upper = AsciiUppercase(name);
   if (key.origin && key.origin->askedValues.insert(upper).second) {
     if (auto read = ReadValue(key, name)) key.values[upper] = std::move(*read);
   }
@@ -195,18 +196,6 @@ World& TheWorld() {
 std::string Narrow(std::u16string_view text) { return VnBase::Utf16ToUtf8(text); }
 std::string Narrow(const char16_t* text) {
   return text == nullptr ? std::string("(null)") : Narrow(std::u16string_view(text));
-}
-
-std::u16string Upper(std::u16string_view text) {
-  std::u16string out(text);
-  for (auto& c : out) c = VnBase::AsciiUpper(c);
-  return out;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = VnBase::AsciiUpper(c);
-  return out;
 }
 
 Lookup Resolve(std::u16string_view path, bool followLast) {
@@ -342,7 +331,7 @@ std::shared_ptr<Node> MakeDirectories(std::u16string_view path) {
     node->name = drive;
     node->directory = true;
     node->attributes = kFileAttributeDirectory;
-    TheWorld().drives->children[Upper(drive)] = node;
+    TheWorld().drives->children[AsciiUppercase(drive)] = node;
   }
   for (const auto& part : parts) {
     auto next = FollowLinks(Child(node, part), 0);
@@ -351,7 +340,7 @@ std::shared_ptr<Node> MakeDirectories(std::u16string_view path) {
       next->name = part;
       next->directory = true;
       next->attributes = kFileAttributeDirectory;
-      node->children[Upper(part)] = next;
+      node->children[AsciiUppercase(part)] = next;
     }
     if (!next->directory) return nullptr;
     node = next;
@@ -377,7 +366,7 @@ bool AddFile(std::u16string_view path, std::string_view data, DWORD attributes) 
   file->data = data;
   file->attributes =
       (attributes == 0 ? kFileAttributeArchive : attributes) & ~kFileAttributeDirectory;
-  where.parent->children[Upper(where.leaf)] = file;
+  where.parent->children[AsciiUppercase(where.leaf)] = file;
   return true;
 }
 
@@ -393,7 +382,7 @@ bool AddDirectoryLink(std::u16string_view path, std::u16string_view target) {
   link->directory = true;
   link->attributes = kFileAttributeDirectory | kFileAttributeReparsePoint;
   link->linkTarget = std::u16string(target);
-  parent->children[Upper(link->name)] = link;
+  parent->children[AsciiUppercase(link->name)] = link;
   return true;
 }
 

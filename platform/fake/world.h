@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/fake/fake_windows.h"
 
 namespace platform::fake {
@@ -77,8 +78,8 @@ bool EraseHandle(HANDLE h, HandleEntry::Kind kind);
 
 std::string Narrow(std::u16string_view text);
 std::string Narrow(const char16_t* text);  // null gives "(null)"
-std::u16string Upper(std::u16string_view text);
-std::string Upper(std::string_view text);
+// Names compare as Windows compares them: by their ASCII-upper-cased form.
+using VnBase::AsciiUppercase;
 
 // Where a path leads. node is null when the last component does not exist;
 // parentExists then tells ERROR_FILE_NOT_FOUND from ERROR_PATH_NOT_FOUND.

@@ -54,7 +54,7 @@ std::unique_ptr<RegKey> Seen(const RegKey& source, const KeyOrigin& parent) {
 std::shared_ptr<Node> ReadChild(const Node& folder, std::u16string_view name) {
   const auto& source = folder.origin->source;
   if (!source) return nullptr;
-  auto it = source->children.find(Upper(name));
+  auto it = source->children.find(AsciiUppercase(name));
   if (it == source->children.end()) return nullptr;
   return Seen(it->second, Join(folder.origin->path, it->second->name));
 }
@@ -82,7 +82,7 @@ std::optional<std::string> ReadContents(const Node& file) {
 std::unique_ptr<RegKey> ReadSubkey(const RegKey& key, std::string_view name) {
   const RegKey* source = key.origin->source;
   if (source == nullptr) return nullptr;
-  auto it = source->subkeys.find(Upper(name));
+  auto it = source->subkeys.find(AsciiUppercase(name));
   if (it == source->subkeys.end()) return nullptr;
   return Seen(*it->second, *key.origin);
 }
@@ -100,7 +100,7 @@ std::vector<std::unique_ptr<RegKey>> ReadSubkeys(const RegKey& key) {
 std::optional<RegValue> ReadValue(const RegKey& key, std::u16string_view name) {
   const RegKey* source = key.origin->source;
   if (source == nullptr) return std::nullopt;
-  auto it = source->values.find(Upper(name));
+  auto it = source->values.find(AsciiUppercase(name));
   if (it == source->values.end()) return std::nullopt;
   return it->second;
 }

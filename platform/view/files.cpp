@@ -36,7 +36,7 @@ std::optional<std::u16string> LinkTarget(const std::u16string& path) {
     final.resize(n);  // n counts the NUL when the buffer was short
   }
   std::u16string result = U(final.c_str());
-  if (fake::Upper(result) == fake::Upper(Literal(path))) return std::nullopt;
+  if (VnBase::AsciiUppercase(result) == VnBase::AsciiUppercase(Literal(path))) return std::nullopt;
   return result;
 }
 

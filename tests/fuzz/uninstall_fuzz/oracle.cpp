@@ -24,18 +24,6 @@ constexpr std::uint64_t kPause = 50;
 // more for user entries that the first pass did not reach.
 constexpr std::uint64_t kPasses = 4;
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = VnBase::AsciiUpper(c);
-  return out;
-}
-
-std::u16string Upper(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) c = VnBase::AsciiUpper(c);
-  return out;
-}
-
 // place lies below folder (both in the snapshot's spelling).
 bool Under(std::string_view place, std::string_view folder) {
   return place.size() > folder.size() && place.starts_with(folder) && place[folder.size()] == '\\';
@@ -43,7 +31,7 @@ bool Under(std::string_view place, std::string_view folder) {
 
 bool IsRootPlace(std::string_view place) {
   for (const std::u16string& root : Roots()) {
-    if (Upper(VnBase::Utf16ToUtf8(root)) == place) return true;
+    if (VnBase::AsciiUppercase(VnBase::Utf16ToUtf8(root)) == place) return true;
   }
   return false;
 }
@@ -300,7 +288,7 @@ class Checker {
       // An entry holding ";" matches nothing; an empty one matches an empty
       // segment, and an empty Path is written back as one.
       if (entry.empty() || entry.find(u';') != std::u16string::npos) continue;
-      ++lineCount[{machine, Upper(entry)}];
+      ++lineCount[{machine, VnBase::AsciiUppercase(entry)}];
     }
     for (const auto& [what, count] : lineCount) {
       const std::size_t before = PathMatches(before_, what.first, what.second);
@@ -333,7 +321,8 @@ class Checker {
     const auto path = env->second.find("PATH");
     if (path == env->second.end() || !IsStringType(path->second.type)) return 0;
     std::size_t n = 0;
-    for (const auto& segment : Segments(path->second.data)) n += Upper(segment) == upper ? 1 : 0;
+    for (const auto& segment : Segments(path->second.data))
+      n += VnBase::AsciiUppercase(segment) == upper ? 1 : 0;
     return n;
   }
 
@@ -487,7 +476,7 @@ class Checker {
   bool EntryListed(bool machine, const std::u16string& segment) const {
     return std::any_of(named_.pathEntries.begin(), named_.pathEntries.end(), [&](const auto& e) {
       return e.first == machine && e.second.find(u';') == std::u16string::npos &&
-             Upper(e.second) == Upper(segment);
+             VnBase::AsciiUppercase(e.second) == VnBase::AsciiUppercase(segment);
     });
   }
 
@@ -630,7 +619,7 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
       case VnBase::LineKind::UserVariable:
         // "Path" is every program's, never one installer's variable.
         if (!rest.empty() && !VnBase::EqualsIgnoreAsciiCase(rest, "Path")) {
-          named.variables.emplace(machine, Upper(rest));
+          named.variables.emplace(machine, VnBase::AsciiUppercase(rest));
         }
         break;
       case VnBase::LineKind::MachineKey:
@@ -641,7 +630,7 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
         for (std::size_t k = 0; k <= rest.size(); ++k) {
           if (k < rest.size() && rest[k] != '\\') continue;
           if (k > start) {
-            key += "\\" + Upper(std::string_view(rest).substr(start, k - start));
+            key += "\\" + VnBase::AsciiUppercase(std::string_view(rest).substr(start, k - start));
             any = true;
           }
           start = k + 1;

@@ -9,12 +9,6 @@ namespace {
 
 namespace fake = platform::fake;
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = VnBase::AsciiUpper(c);
-  return out;
-}
-
 void Walk(const fake::Node& folder, const std::string& place, Snapshot& out) {
   for (const auto& [name, child] : folder.children) {
     const std::string childPlace = place + "\\" + VnBase::Utf16ToUtf8(name);
@@ -47,7 +41,7 @@ Snapshot Take() {
   for (const std::u16string& root : Roots()) {
     const fake::Node* node = fake::Find(root + u"\\");
     if (node == nullptr) continue;
-    const std::string place = Upper(VnBase::Utf16ToUtf8(root));
+    const std::string place = VnBase::AsciiUppercase(VnBase::Utf16ToUtf8(root));
     out.where[node] = place;
     Walk(*node, place, out);
   }

@@ -102,12 +102,6 @@ std::string Replace(std::string_view pattern, std::string_view by) {
   return out;
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = VnBase::AsciiUpper(c);
-  return out;
-}
-
 // An item a line can name.
 struct Item {
   enum class Kind { Entry, Key, Variable, PathEntry } kind;
@@ -210,7 +204,8 @@ class Decoder {
       e.busyUntil = until == 0xFF ? -1 : static_cast<std::int64_t>(until) * 100;
     }
     // The list's own place holds the list, a file.
-    if (kind != EntrySpec::Kind::File && Upper(e.path) == Upper(s_.home + "\\install.lst")) {
+    if (kind != EntrySpec::Kind::File &&
+        VnBase::AsciiUppercase(e.path) == VnBase::AsciiUppercase(s_.home + "\\install.lst")) {
       e.path = s_.home + "\\data";
     }
     if (kind != EntrySpec::Kind::File) folders_.push_back(e.path);
@@ -236,11 +231,12 @@ class Decoder {
 
   ValueSpec& Value(bool machine, std::string_view name, platform::DWORD type) {
     for (auto& v : s_.values) {
-      if (v.machine == machine && Upper(v.name) == Upper(name)) return v;
+      if (v.machine == machine && VnBase::AsciiUppercase(v.name) == VnBase::AsciiUppercase(name))
+        return v;
     }
     s_.values.push_back({.machine = machine, .name = std::string(name), .type = type});
     // Every Windows has a machine Path.
-    if (machine && Upper(name) == "PATH")
+    if (machine && VnBase::AsciiUppercase(name) == "PATH")
       s_.values.back().text = u"C:\\Windows\\system32;C:\\Windows";
     return s_.values.back();
   }
@@ -283,7 +279,7 @@ class Decoder {
     } else {
       text = e.path;
     }
-    if (form & 0x10) text = Upper(text);
+    if (form & 0x10) text = VnBase::AsciiUppercase(text);
     if (folder) text += (form & 8) ? "/" : "\\";
     return text;
   }
@@ -296,14 +292,15 @@ class Decoder {
         return EntryLine(s_.entries[item.index], form);
       case Item::Kind::Key: {
         const KeySpec& k = s_.keys[item.index];
-        return std::string(k.machine ? "HKLM:" : "HKCU:") + ((form & 8) ? Upper(k.path) : k.path);
+        return std::string(k.machine ? "HKLM:" : "HKCU:") +
+               ((form & 8) ? VnBase::AsciiUppercase(k.path) : k.path);
       }
       case Item::Kind::Variable:
         return std::string(item.machine ? "ENV:" : "USERENV:") +
-               ((form & 8) ? Upper(item.text) : item.text);
+               ((form & 8) ? VnBase::AsciiUppercase(item.text) : item.text);
       case Item::Kind::PathEntry:
         return std::string(item.machine ? "PATH:" : "USERPATH:") +
-               ((form & 8) ? Upper(item.text) : item.text);
+               ((form & 8) ? VnBase::AsciiUppercase(item.text) : item.text);
     }
     return {};
   }
