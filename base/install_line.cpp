@@ -76,6 +76,11 @@ std::string ResolveInstallPath(std::string_view installDir, std::string_view pat
     if (resolved.back() == '/' && normal->back() == '\\') normal->back() = '/';
     return *std::move(normal);
   };
+  // Two separators begin a full path of its own: a share ("\\server\share")
+  // or a device form ("\\?\C:\..."), used as written.
+  if (pathLine.size() >= 2 && IsPathSeparator(pathLine[0]) && IsPathSeparator(pathLine[1])) {
+    return std::string(pathLine);
+  }
   const std::size_t rootLength = RootLength(installDir);
   if (!pathLine.empty() && IsPathSeparator(pathLine[0])) {
     // Rooted where the installation folder is: Windows would put it on the
@@ -105,6 +110,22 @@ std::string ResolveInstallPath(std::string_view installDir, std::string_view pat
   result += pathLine.substr(start);
   std::replace(result.begin(), result.end(), '/', '\\');
   return asWindowsReads(std::move(result));
+}
+
+bool NamesPlacedItem(std::string_view resolved) {
+  return IsFullPath(resolved) || IsDevicePath(resolved);
+}
+
+std::optional<std::string> ListedKeyPath(std::string_view rest) {
+  if (!rest.empty() && rest.front() == '\\') return std::nullopt;
+  std::string path;
+  path.reserve(rest.size());
+  for (const char c : rest) {
+    if (c == '\\' && (path.empty() || path.back() == '\\')) continue;
+    path += c;
+  }
+  if (!path.empty() && path.back() == '\\') path.pop_back();
+  return path;
 }
 
 bool IsPathVariable(std::string_view name) { return EqualsIgnoreAsciiCase(name, "Path"); }

@@ -75,11 +75,11 @@ InstallLine ParseInstallLine(std::string_view line);
 std::optional<InstallLine> ParseListedLine(std::string_view line);
 
 // Resolves a path line against the installation folder.
-// Absolute lines (second character ':', or a leading separator) stand as
-// written, slashes included; one with a leading separator is put after the
-// folder's root without its separator: its drive ("C:") or its share
-// ("\\server\share", "\\?\UNC\server\share"), nothing for a folder that has
-// no root.
+// Absolute lines (second character ':', or two leading separators: a share
+// or a device form) stand as written, slashes included; one with a single
+// leading separator is put after the folder's root without its separator:
+// its drive ("C:") or its share ("\\server\share",
+// "\\?\UNC\server\share"), nothing for a folder that has no root.
 // Relative lines go after the folder (and a "\" unless it ends in one):
 // each component before a separator is resolved ("." dropped, ".." takes
 // the last component back unless that is "..", never the folder's drive;
@@ -92,6 +92,20 @@ std::optional<InstallLine> ParseListedLine(std::string_view line);
 // A result ending in "\" names a directory, so a relative line ending in
 // either separator does, an absolute one only when it ends in "\".
 std::string ResolveInstallPath(std::string_view installDir, std::string_view pathLine);
+
+// Whether a resolved path names an item the uninstaller can place: a full
+// path, or a device form ("\\?\...", "\\.\...") used as written. A
+// drive-relative path ("C:x.dll") names an item of the drive's current
+// folder, which for the worker is wherever it was started, and a share
+// without both its names is none: such a line is done untouched.
+bool NamesPlacedItem(std::string_view resolved);
+
+// The subkey path of a key line as Windows is given it: doubled separators
+// collapse and trailing ones go (Windows opens "Software\\Vorn\" as
+// "Software\Vorn", but does not always delete it so). nullopt when the line
+// names no key Windows can place: a leading separator, which Windows refuses
+// (ERROR_BAD_PATHNAME, 161); such a line is done untouched.
+std::optional<std::string> ListedKeyPath(std::string_view rest);
 
 inline bool NamesDirectory(std::string_view resolved) {
   return !resolved.empty() && resolved.back() == '\\';

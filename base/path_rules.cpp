@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/windows_case.h"
 
 namespace VnBase {
 
@@ -105,6 +106,20 @@ std::basic_string_view<Char> WindowsNameOf(std::basic_string_view<Char> name, bo
   return name;
 }
 
+// "name::$DATA" and "name:$DATA" name the file's own data: the file.
+template <typename Char>
+std::basic_string_view<Char> WithoutDataStream(std::basic_string_view<Char> name) {
+  for (const std::string_view suffix : {std::string_view("::$DATA"), std::string_view(":$DATA")}) {
+    if (name.size() <= suffix.size()) continue;
+    const auto tail = name.substr(name.size() - suffix.size());
+    if (std::equal(tail.begin(), tail.end(), suffix.begin(),
+                   [](Char c, char s) { return AsciiUpper(c) == Char(s); })) {
+      return name.substr(0, name.size() - suffix.size());
+    }
+  }
+  return name;
+}
+
 template <typename Char>
 std::optional<std::basic_string<Char>> Normalize(std::basic_string_view<Char> path) {
   using String = std::basic_string<Char>;
@@ -140,7 +155,9 @@ std::optional<std::basic_string<Char>> Normalize(std::basic_string_view<Char> pa
   }
   const bool trailingSeparator = !rest.empty() && IsPathSeparator(rest.back());
   for (std::size_t n = 0; n < names.size(); ++n) {
-    const View name = WindowsNameOf(names[n], n + 1 == names.size() && !trailingSeparator);
+    const bool last = n + 1 == names.size() && !trailingSeparator;
+    View name = WindowsNameOf(names[n], last);
+    if (last) name = WithoutDataStream(name);
     if (name.empty()) continue;
     out.append(name);
     out.push_back(Char('\\'));
@@ -190,6 +207,12 @@ bool IsConfigurationFile(std::string_view path) {
          EqualsIgnoreAsciiCase(path.substr(path.size() - kSuffix.size()), kSuffix);
 }
 
+bool IsConfigurationFile(std::u16string_view path) {
+  constexpr std::u16string_view kSuffix = u".TOML";
+  return path.size() >= kSuffix.size() &&
+         AsciiUppercase(path.substr(path.size() - kSuffix.size())) == kSuffix;
+}
+
 std::string_view WindowsName(std::string_view name, bool last) { return WindowsNameOf(name, last); }
 
 std::optional<std::string> NormalizeFullPath(std::string_view path) { return Normalize(path); }
@@ -218,7 +241,7 @@ std::optional<std::string> ComparableFullPath(std::string_view path) {
 bool SameFullPath(std::string_view a, std::string_view b) {
   const auto left = ComparableFullPath(a);
   const auto right = ComparableFullPath(b);
-  return left && right && EqualsIgnoreAsciiCase(*left, *right);
+  return left && right && SameWindowsName(*left, *right);
 }
 
 }  // namespace VnBase

@@ -55,7 +55,8 @@ std::string_view WindowsName(std::string_view name, bool last);
 // "\", repeated separators collapse, "." and ".." are resolved (never above
 // the root; the last name's trailing blanks go first, so ".. " climbs),
 // each name is kept as WindowsName keeps it (one that comes to nothing is
-// dropped). A trailing separator stays. A device form keeps its prefix and
+// dropped), and the last one loses a "::$DATA" or ":$DATA" ending (the
+// file's own data: the file). A trailing separator stays. A device form keeps its prefix and
 // is read the same way: that is what the safety rules need, though Windows
 // takes a "\\?\" path literally. nullopt when path is not a full path.
 std::optional<std::string> NormalizeFullPath(std::string_view path);
@@ -64,6 +65,7 @@ std::optional<std::u16string> NormalizeFullPath(std::u16string_view path);
 // A configuration file: a path whose last five bytes are ".toml", ASCII
 // letters in any case. Such files never keep the installation folder.
 bool IsConfigurationFile(std::string_view path);
+bool IsConfigurationFile(std::u16string_view path);
 
 // True when path names a drive, share or device root: one of the root forms
 // above with nothing after it, or a full path that comes back to its root
@@ -74,13 +76,13 @@ bool IsRootFolder(std::string_view path);
 
 // path in its normal form above with the device prefix set aside
 // ("\\?\C:\x" is "C:\x", "\\?\UNC\s\h" is "\\s\h"): two paths that
-// name the same item give texts equal but for ASCII case. nullopt when path
-// is not a full path.
+// name the same item give texts that are the same name as Windows compares
+// names (base/windows_case.h). nullopt when path is not a full path.
 std::optional<std::string> ComparableFullPath(std::string_view path);
 
 // Whether a and b name the same item as Windows compares full paths: their
-// ComparableFullPath forms, ASCII letters in any case. False when either is
-// not a full path.
+// ComparableFullPath forms, compared through Windows' uppercase table. False
+// when either is not a full path.
 bool SameFullPath(std::string_view a, std::string_view b);
 
 }  // namespace VnBase

@@ -65,8 +65,8 @@ bool Changes(Op op) {
     case Op::RemoveDirectoryW:
     case Op::CreateDirectoryW:
     case Op::RegSetValueExW:
-    case Op::RegDeleteValueA:
-    case Op::RegDeleteKeyA:
+    case Op::RegDeleteValueW:
+    case Op::RegDeleteKeyW:
       return true;
     default:
       return false;
@@ -90,6 +90,13 @@ std::string Reason(Outcome outcome, const Named& named, std::string_view install
     case Outcome::Keeps:
       return named.kind == "folder" ? "still holds something: kept" : "still there: kept";
     case Outcome::Skipped:
+      if (!named.placed) {
+        return named.kind == "key"
+                   ? "begins with a separator, which Windows refuses in a key path: it names no "
+                     "key, done untouched"
+                   : "is relative to its drive's current folder (or no full path): it names no "
+                     "item the uninstaller can place, done untouched";
+      }
       if (named.kind == "file" && VnBase::NamesInstallList(installDir, named.target)) {
         return "the list itself: done untouched, deleted only by the closing steps";
       }
@@ -189,7 +196,9 @@ void Run::Take(const PassEvent& event) {
       const Named named = NameOf(plan_.installDir, *event.line);
       NoteUnseen(named);  // a folder that cannot be listed is found out by trying
       Outcome outcome = Outcome::AlreadyGone;
-      if (event.error != nullptr) {
+      if (!named.placed) {
+        outcome = Outcome::Skipped;
+      } else if (event.error != nullptr) {
         outcome = *event.error == Error::AccessDenied() ? Outcome::HandsOver : Outcome::Fails;
       } else if (before_) {
         const bool changed = ChangedSince(callAtStart_);
@@ -219,8 +228,9 @@ void Run::Take(const PassEvent& event) {
       // are gone now.
       for (std::size_t i = *closingCall_; i < fake::Calls().size(); ++i) {
         const fake::Call& call = fake::Calls()[i];
+        // Shown in the plain form the list's author writes.
         if (call.op == Op::RemoveDirectoryW && !FileExists(call.detail)) {
-          plan_.pruned.push_back(call.detail);
+          plan_.pruned.push_back(VnBase::ComparableFullPath(call.detail).value_or(call.detail));
         }
       }
       closingCall_.reset();
@@ -254,9 +264,11 @@ void Run::CloseFolder() {
   std::size_t shown = 0;
   for (auto kind :
        {VnUtils::FolderListing::Kind::Files, VnUtils::FolderListing::Kind::Subfolders}) {
-    VnUtils::FolderListing listing(plan_.installDir, kind);
+    VnUtils::FolderListing listing(VnBase::ToWindowsPath(plan_.installDir), kind);
     while (auto entry = listing.Next()) {
-      if (shown++ < 3) left += (left.empty() ? "" : ", ") + entry->path;
+      if (shown++ < 3) {
+        left += (left.empty() ? "" : ", ") + plan_.installDir + "\\" + VnBase::Utf16ToUtf8(entry->name);
+      }
     }
     if (listing.Unreadable())
       left += (left.empty() ? "" : ", ") + std::string("(cannot be listed)");

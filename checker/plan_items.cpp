@@ -3,6 +3,7 @@
 #include "base/install_line.h"
 #include "base/path_list.h"
 #include "base/path_rules.h"
+#include "base/text.h"
 #include "base/windows_path.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
@@ -30,17 +31,22 @@ Named NameOf(std::string_view installDir, const InstallLine& line) {
   switch (line.kind) {
     case LineKind::FileOrDirectory: {
       std::string path = VnBase::ResolveInstallPath(installDir, line.rest);
+      const bool placed = VnBase::NamesPlacedItem(path);
       return {.kind = VnBase::NamesDirectory(path) ? "folder" : "file",
               .item = WithoutTrailingSeparators(path),
-              .target = path};
+              .target = path,
+              .placed = placed};
     }
     case LineKind::MachineKey:
-    case LineKind::UserKey:
+    case LineKind::UserKey: {
+      const std::optional<std::string> subKey = VnBase::ListedKeyPath(line.rest);
       return {.kind = "key",
               .item = (machine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") +
-                      std::string(line.rest),
+                      subKey.value_or(std::string(line.rest)),
               .machine = machine,
-              .target = std::string(line.rest)};
+              .target = subKey.value_or(std::string()),
+              .placed = subKey.has_value()};
+    }
     case LineKind::MachinePath:
     case LineKind::UserPath:
       return {.kind = "path-entry",
@@ -67,13 +73,15 @@ bool FileExists(const std::string& path) {
 // Whether named is there now, asked of the machine the plan runs on through
 // reading calls alone.
 bool Present(const Named& named) {
+  if (!named.placed) return false;
   if (named.kind == "file" || named.kind == "folder") return FileExists(named.target);
   if (named.kind == "key") {
     // A key that is there but refuses reading is there all the same.
     platform::UniqueKeyHandle key;
-    const platform::LONG rc = platform::RegOpenKeyExA(
-        named.machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser,
-        named.target.c_str(), 0, platform::kKeyQueryValue, key.Receive());
+    const std::u16string subKey = VnBase::Utf8ToUtf16(named.target);
+    const platform::LONG rc = platform::RegOpenKeyExW(
+        named.machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser, subKey.c_str(),
+        0, platform::kKeyQueryValue, key.Receive());
     return rc != static_cast<platform::LONG>(platform::kErrorFileNotFound);
   }
   auto environment = VnUtils::OpenEnvironmentKey(named.machine, platform::kKeyQueryValue);
@@ -82,9 +90,9 @@ bool Present(const Named& named) {
     const auto path = VnUtils::ReadStoredPath(environment->Get());
     return path && VnBase::RemovePathSegment(path->text, named.target).has_value();
   }
-  platform::DWORD size = 0;
-  const platform::LONG rc = platform::RegQueryValueExA(environment->Get(), named.target.c_str(),
-                                                       nullptr, nullptr, nullptr, &size);
+  const std::u16string name = VnBase::Utf8ToUtf16(named.target);
+  const platform::LONG rc = platform::RegQueryValueExW(environment->Get(), name.c_str(), nullptr,
+                                                       nullptr, nullptr, nullptr);
   return rc != static_cast<platform::LONG>(platform::kErrorFileNotFound);
 }
 

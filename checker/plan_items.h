@@ -17,6 +17,9 @@ struct Named {
   std::string item;   // as shown
   bool machine = false;
   std::string target;  // the resolved path, the sub key, the entry, the variable's name
+  // False for a line that names no item the uninstaller can place ("C:x.dll",
+  // a key path that begins with a separator): the pass does it untouched.
+  bool placed = true;
 };
 
 // What line names, resolved below installDir as the pass resolves it.

@@ -54,6 +54,7 @@ inline constexpr DWORD kErrorInvalidParameter = 87;
 inline constexpr DWORD kErrorInvalidName = 123;
 inline constexpr DWORD kErrorInsufficientBuffer = 122;
 inline constexpr DWORD kErrorDirNotEmpty = 145;
+inline constexpr DWORD kErrorBadPathname = 161;
 inline constexpr DWORD kErrorAlreadyExists = 183;
 inline constexpr DWORD kErrorMoreData = 234;
 inline constexpr DWORD kErrorDirectory = 267;
@@ -211,20 +212,23 @@ BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data);
 BOOL FindClose(HANDLE find);
 DWORD GetTempPathW(DWORD size, char16_t* buffer);
 
-// Registry. Results are Win32 error codes.
+// Registry. Results are Win32 error codes. Names from the install list go
+// through the W calls: an A call reads its bytes in the ANSI code page, so
+// UTF-8 would name another key or value.
+// The A call takes an ASCII path of the program's own (the environment keys).
 LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD options, REGSAM access, HKEY* result);
+LONG RegOpenKeyExW(HKEY root, const char16_t* subKey, DWORD options, REGSAM access,
+                   HKEY* result);
+// With data and size both null it asks only whether the value exists (0) or
+// not (2); the key needs KEY_QUERY_VALUE.
 LONG RegQueryValueExW(HKEY key, const char16_t* name, DWORD* reserved, DWORD* type,
                       std::uint8_t* data, DWORD* size);
 LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD reserved, DWORD type,
                     const std::uint8_t* data, DWORD size);
-LONG RegDeleteValueA(HKEY key, const char* name);
-LONG RegDeleteKeyA(HKEY root, const char* subKey);
+LONG RegDeleteValueW(HKEY key, const char16_t* name);
+// 161 (ERROR_BAD_PATHNAME) for a path that begins with a separator.
+LONG RegDeleteKeyW(HKEY root, const char16_t* subKey);
 LONG RegCloseKey(HKEY key);
-// The name as bytes, as RegDeleteValueA takes it. The key needs
-// KEY_QUERY_VALUE; data and size may both be null to ask only whether the
-// value exists (0) or not (2).
-LONG RegQueryValueExA(HKEY key, const char* name, DWORD* reserved, DWORD* type, std::uint8_t* data,
-                      DWORD* size);
 // The index-th subkey of key (opened with KEY_ENUMERATE_SUB_KEYS): its name
 // and, in *nameSize, its length without the NUL. *nameSize holds the buffer's
 // size in units on entry; 234 when the name does not fit, 259 past the last.

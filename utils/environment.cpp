@@ -1,6 +1,7 @@
 // Utils::DeleteEnvironmentVariable and Utils::BroadcastEnvironmentChange.
 #include <string>
 
+#include "base/text.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
 #include "utils/environment_key.h"
@@ -18,9 +19,10 @@ std::expected<bool, platform::LONG> DeleteEnvironmentVariableWithCode(bool machi
   auto key = OpenEnvironmentKey(machine);
   if (!key) return std::unexpected(key.error());
 
-  // The A call takes the bytes as they are: no trimming, no case change.
-  const std::string terminated(name);
-  const platform::LONG rc = platform::RegDeleteValueA(key->Get(), terminated.c_str());
+  // As it is, in UTF-16: no trimming, no case change, and no code page that
+  // would read a non-ASCII name as another.
+  const std::u16string wide = VnBase::Utf8ToUtf16(name);
+  const platform::LONG rc = platform::RegDeleteValueW(key->Get(), wide.c_str());
   if (rc == static_cast<platform::LONG>(platform::kErrorSuccess) ||
       rc == static_cast<platform::LONG>(platform::kErrorFileNotFound)) {
     return true;

@@ -1,17 +1,12 @@
 #include "utils/folder_listing.h"
 
-#include "base/path_rules.h"
-#include "base/text.h"
 #include "base/windows_path.h"
 
 namespace VnUtils {
 
-FolderListing::FolderListing(std::string_view folder, Kind kind) : folder_(folder), kind_(kind) {
-  // "\" whatever the folder's spelling: a folder given in its extended
-  // form ("\\?\C:\App") reaches Windows as it is, and that form takes no
-  // "/" (nor a doubled separator, so a root's own one is used).
-  const bool endsInSeparator = !folder_.empty() && VnBase::IsPathSeparator(folder_.back());
-  const std::u16string pattern = VnBase::ToWindowsPath(folder_ + (endsInSeparator ? "*" : "\\*"));
+FolderListing::FolderListing(std::u16string windowsFolder, Kind kind)
+    : folder_(std::move(windowsFolder)), kind_(kind) {
+  const std::u16string pattern = VnBase::ChildWindowsPath(folder_, u"*");
   // The directories-only search is a hint that Windows may ignore and Wine
   // does: files come too, and Next() skips them.
   const auto op = kind == Kind::Subfolders
@@ -37,7 +32,8 @@ std::optional<FolderEntry> FolderListing::Next() {
     const bool directory = (data_.dwFileAttributes & platform::kFileAttributeDirectory) != 0;
     if (directory != (kind_ == Kind::Subfolders)) continue;
     if (directory && (name == u"." || name == u"..")) continue;
-    return FolderEntry{.path = folder_ + "\\" + VnBase::Utf16ToUtf8(name),
+    return FolderEntry{.name = std::u16string(name),
+                       .path = VnBase::ChildWindowsPath(folder_, name),
                        .attributes = data_.dwFileAttributes};
   }
   return std::nullopt;

@@ -1,5 +1,10 @@
 // One pass over a folder's files or its subfolders.
 //
+// The folder is given in the form Windows takes it (base/windows_path.h), and
+// each entry's path is that form, one "\" and the name as Windows stores it,
+// taken literally: a stored name ending in a dot or a blank, or one that is a
+// device name in a plain path ("nul"), reaches its own item.
+//
 // The listing owns its find handle and closes it when the last entry has
 // been handed out or when the listing ends early, whichever comes first. A
 // folder that cannot be listed (missing, refused) lists as empty; Unreadable()
@@ -17,7 +22,8 @@
 namespace VnUtils {
 
 struct FolderEntry {
-  std::string path;  // the folder, one "\", the name as Windows gives it
+  std::u16string name;  // as Windows stores it
+  std::u16string path;  // the folder's Windows form, "\", the name
   platform::DWORD attributes = 0;
 
   [[nodiscard]] bool IsLink() const {
@@ -32,7 +38,7 @@ class FolderListing {
     Subfolders,  // entries with it, links included, except "." and ".."
   };
 
-  FolderListing(std::string_view folder, Kind kind);
+  FolderListing(std::u16string windowsFolder, Kind kind);
 
   // The next entry of the wanted kind, in the order Windows gives them;
   // nothing once the listing is done.
@@ -44,7 +50,7 @@ class FolderListing {
   [[nodiscard]] bool Unreadable() const { return unreadable_; }
 
  private:
-  std::string folder_;
+  std::u16string folder_;
   Kind kind_;
   platform::UniqueFindHandle find_;
   platform::WIN32_FIND_DATAW data_{};

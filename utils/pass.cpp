@@ -2,6 +2,7 @@
 #include "base/install_line.h"
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "base/windows_case.h"
 #include "base/windows_path.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
@@ -84,8 +85,10 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 // list's is asked about: other files cannot be it but through a hard link.
 bool IsTheListElsewhere(std::string_view installDir, const std::string& path) {
   const std::string listPath = VnBase::InstallListPath(installDir);
-  const std::string_view name = VnBase::WindowsName(VnBase::FileName(path), true);
-  if (!VnBase::EqualsIgnoreAsciiCase(name, VnBase::FileName(listPath))) return false;
+  const std::optional<std::string> normal = VnBase::NormalizeFullPath(path);
+  if (!normal || !VnBase::SameWindowsName(VnBase::FileName(*normal), VnBase::FileName(listPath))) {
+    return false;
+  }
   const std::optional<FileIdentity> list = IdentityOf(listPath);
   return list && IdentityOf(path) == list;
 }
@@ -96,11 +99,13 @@ bool IsRefusedForRights(platform::LONG rc) {
 
 // mayHandOver: a refusal for rights is AccessDenied, for the elevation
 // companion to finish, rather than a failure of this pass.
-std::expected<void, Error> DeleteListedKey(bool machine, std::string_view subKey,
+std::expected<void, Error> DeleteListedKey(bool machine, const std::string& name,
                                            bool mayHandOver) {
-  const std::string name(subKey);
-  const platform::LONG rc = platform::RegDeleteKeyA(
-      machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser, name.c_str());
+  // UTF-16: an A call would read the name's bytes in the ANSI code page and
+  // name another key, which Windows would then call "not found".
+  const std::u16string wide = VnBase::Utf8ToUtf16(name);
+  const platform::LONG rc = platform::RegDeleteKeyW(
+      machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser, wide.c_str());
   if (rc == static_cast<platform::LONG>(platform::kErrorSuccess) ||
       rc == static_cast<platform::LONG>(platform::kErrorFileNotFound)) {
     return {};
@@ -142,15 +147,20 @@ std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLi
     }
     case LineKind::MachineKey:
     case LineKind::UserKey: {
-      auto done = DeleteListedKey(line.kind == LineKind::MachineKey, line.rest, mayHandOver);
+      // A path Windows refuses names no key: done untouched.
+      const std::optional<std::string> subKey = VnBase::ListedKeyPath(line.rest);
+      if (!subKey) return false;
+      auto done = DeleteListedKey(line.kind == LineKind::MachineKey, *subKey, mayHandOver);
       if (!done) return std::unexpected(std::move(done.error()));
       return false;
     }
     case LineKind::FileOrDirectory: {
       const std::string path = VnBase::ResolveInstallPath(installDir, line.rest);
-      // The list is the record of what is left to undo: the closing steps
-      // delete it once the whole walk is done, never a line.
-      if (VnBase::NamesInstallList(installDir, path) || IsTheListElsewhere(installDir, path)) {
+      // "C:x.dll" would reach the current folder's file, which nobody
+      // listed. The list is the record of what is left to undo: the closing
+      // steps delete it once the whole walk is done, never a line.
+      if (!VnBase::NamesPlacedItem(path) || VnBase::NamesInstallList(installDir, path) ||
+          IsTheListElsewhere(installDir, path)) {
         return false;
       }
       auto done =

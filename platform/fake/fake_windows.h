@@ -6,8 +6,13 @@
 // sandbox API built on it), script answers (message boxes, exit codes),
 // inject faults, and read the call log.
 //
-// Paths are case-insensitive, "/" and "\" both separate, "." and ".." are
-// resolved and repeated separators collapse, as Win32 path parsing does.
+// Names are read as Windows reads them: compared through Windows' uppercase
+// table (base/windows_case.h), reached through a short (8.3) alias too; a
+// plain path has "/" and "\" both separate, "." and ".." resolved, repeated
+// separators collapsed, trailing dots and blanks dropped, and a last name
+// that is a device name ("nul", "aux.dll") reaches the device; "\\?\" takes
+// the names literally; "name::$DATA" is the file; "C:x" is relative to the
+// drive's current folder; an A call's bytes are read in the ANSI code page.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +47,11 @@ namespace platform::fake {
   X(GetTempPathW)               \
   X(GetModuleFileNameW)         \
   X(RegOpenKeyExA)              \
+  X(RegOpenKeyExW)              \
   X(RegQueryValueExW)           \
   X(RegSetValueExW)             \
-  X(RegDeleteValueA)            \
-  X(RegDeleteKeyA)              \
+  X(RegDeleteValueW)            \
+  X(RegDeleteKeyW)              \
   X(RegCloseKey)                \
   X(CreateProcessW)             \
   X(ShellExecuteExW)            \
@@ -57,7 +63,6 @@ namespace platform::fake {
   X(Sleep)                      \
   X(GetSystemDirectoryW)        \
   X(GetFileAttributesW)         \
-  X(RegQueryValueExA)           \
   X(RegEnumKeyExW)              \
   X(GetFileInformationByHandle)
 
@@ -134,6 +139,7 @@ struct Origin {
 // One node of the file system: a file or a folder.
 struct Node {
   std::u16string name;  // as created
+  std::optional<std::u16string> shortName;  // its 8.3 alias, where it has one
   bool directory = false;
   DWORD attributes = 0;
   std::string data;
@@ -147,6 +153,7 @@ struct Node {
   bool rightsUnknown = false;
   std::optional<Origin> origin;                              // a view's node not made in memory
   std::map<std::u16string, std::shared_ptr<Node>> children;  // keyed by upper-cased name
+  std::map<std::u16string, std::u16string> shortNames;       // upper-cased alias to child's key
 };
 
 struct RegValue {
@@ -168,7 +175,7 @@ struct KeyOrigin {
 struct RegKey {
   std::string name;
   bool denyWrite = false;   // opening with KEY_SET_VALUE, setting or deleting values: denied
-  bool denyDelete = false;  // RegDeleteKeyA on it: denied
+  bool denyDelete = false;  // RegDeleteKeyW on it: denied
   std::map<std::u16string, RegValue> values;               // keyed by upper-cased name
   std::map<std::string, std::unique_ptr<RegKey>> subkeys;  // keyed by upper-cased name
   std::optional<KeyOrigin> origin;
@@ -186,6 +193,12 @@ void Reset();
 void SetCommandLine(std::u16string_view commandLine);
 void SetModulePath(std::u16string_view path);
 void SetTempPath(std::u16string_view path);  // what GetTempPathW reports; ends in "\"
+// The folder against which "C:x" is read ("C:\" after Reset); another
+// drive's is its root.
+void SetCurrentDirectory(std::u16string_view path);
+// The ANSI code page in which A calls' bytes are read: 1252 (after Reset) or
+// 65001 (UTF-8). False, and unchanged, for another.
+bool SetAnsiCodePage(UINT codePage);
 
 // --- File system -------------------------------------------------------------
 // Creates folders along the way. Return false if the path is taken by the other kind.
@@ -193,6 +206,10 @@ bool AddFile(std::u16string_view path, std::string_view data = {}, DWORD attribu
 bool AddDirectory(std::u16string_view path);
 bool AddDirectoryLink(std::u16string_view path, std::u16string_view target);
 Node* Find(std::u16string_view path);  // follows links along the way, not at the end
+// Gives the file or folder at path the 8.3 alias shortName, by which its
+// folder then finds it too. False when nothing is there or the alias is
+// another entry's name.
+bool SetShortName(std::u16string_view path, std::u16string_view shortName);
 void SetRunningImage(std::u16string_view path, bool running);
 // Another program holds the file or folder, without delete sharing, until
 // the virtual clock reaches clockMilliseconds: deleting it fails with

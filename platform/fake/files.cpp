@@ -21,6 +21,13 @@ BOOL Succeed() {
   return 1;
 }
 
+// The device a plain last name reaches: "aux.dll" reaches "aux".
+std::u16string DeviceStem(std::u16string_view name) {
+  name = name.substr(0, std::min(name.find(u'.'), name.find(u':')));
+  while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
+  return std::u16string(name);
+}
+
 DWORD MissingCode(const Lookup& where) {
   return where.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
 }
@@ -80,7 +87,7 @@ void Fill(WIN32_FIND_DATAW* data, const Node& node, std::u16string_view name) {
 
 bool Matches(std::u16string_view pattern, std::u16string_view name) {
   if (pattern == u"*" || pattern == u"*.*") return true;
-  return AsciiUppercase(pattern) == AsciiUppercase(name);
+  return WindowsUppercase(pattern) == WindowsUppercase(name);
 }
 
 HANDLE OpenListing(const char16_t* pattern, WIN32_FIND_DATAW* data) {
@@ -162,7 +169,8 @@ BOOL CopyFileW(const char16_t* existing, const char16_t* newFile, BOOL failIfExi
   if (data == nullptr) return Fail(kErrorAccessDenied);
   copy->data = *data;
   copy->attributes = from.node->attributes | kFileAttributeArchive;
-  to.parent->children[AsciiUppercase(copy->name)] = copy;
+  RemoveChild(*to.parent, copy->name);
+  AddChild(*to.parent, copy);
   return Succeed();
 }
 
@@ -177,7 +185,10 @@ HANDLE CreateFileW(const char16_t* name, DWORD access, DWORD shareMode, void* /*
     return kInvalidHandleValue;
   }
   Lookup where = Resolve(name, true);
-  if (!where.parentExists && !where.isRoot) {
+  if (where.device) {
+    // The device opens; it holds nothing.
+    where.node = std::make_shared<Node>(Node{.name = DeviceStem(where.leaf)});
+  } else if (!where.parentExists && !where.isRoot) {
     TheWorld().lastError = kErrorPathNotFound;
     return kInvalidHandleValue;
   }
@@ -186,10 +197,15 @@ HANDLE CreateFileW(const char16_t* name, DWORD access, DWORD shareMode, void* /*
       TheWorld().lastError = kErrorFileNotFound;
       return kInvalidHandleValue;
     }
+    if (where.stream) {
+      // Named streams are not held by this model.
+      TheWorld().lastError = kErrorInvalidName;
+      return kInvalidHandleValue;
+    }
     auto file = std::make_shared<Node>();
     file->name = where.leaf;
     file->attributes = kFileAttributeArchive;
-    where.parent->children[AsciiUppercase(where.leaf)] = file;
+    AddChild(*where.parent, file);
     where.node = file;
   } else if (where.node->directory) {
     if (!(flags & kFileFlagBackupSemantics)) {
@@ -254,6 +270,8 @@ BOOL DeleteFileW(const char16_t* name) {
   if (auto code = Enter(Op::DeleteFileW, Narrow(name))) return Fail(*code);
   if (auto refused = PathRefusal(name)) return Fail(*refused);
   Lookup where = Resolve(name);
+  // A plain path reaches the device of that name, which is no file to delete.
+  if (where.device) return Fail(kErrorInvalidParameter);
   if (!where.node) return Fail(MissingCode(where));
   if (where.node->directory) return Fail(kErrorAccessDenied);
   if (where.node->attributes & kFileAttributeReadonly) return Fail(kErrorAccessDenied);
@@ -262,7 +280,7 @@ BOOL DeleteFileW(const char16_t* name) {
       TheWorld().clock < where.node->busyUntil) {
     return Fail(kErrorSharingViolation);
   }
-  where.parent->children.erase(AsciiUppercase(where.leaf));
+  RemoveChild(*where.parent, where.node->name);
   return Succeed();
 }
 
@@ -270,6 +288,7 @@ BOOL SetFileAttributesW(const char16_t* name, DWORD attributes) {
   if (auto code = Enter(Op::SetFileAttributesW, Narrow(name))) return Fail(*code);
   if (auto refused = PathRefusal(name)) return Fail(*refused);
   Lookup where = Resolve(name);
+  if (where.device) return Succeed();  // a device keeps what it has
   if (!where.node) return Fail(MissingCode(where));
   const DWORD kept =
       where.node->attributes & (kFileAttributeDirectory | kFileAttributeReparsePoint);
@@ -283,6 +302,7 @@ BOOL RemoveDirectoryW(const char16_t* name) {
   if (auto code = Enter(Op::RemoveDirectoryW, Narrow(name))) return Fail(*code);
   if (auto refused = PathRefusal(name)) return Fail(*refused);
   Lookup where = Resolve(name);
+  if (where.device) return Fail(kErrorInvalidParameter);
   if (where.isRoot) return Fail(where.node ? kErrorAccessDenied : kErrorPathNotFound);
   if (!where.node) return Fail(MissingCode(where));
   // "file\" is no valid name for a folder; "file" is a file, not a folder.
@@ -303,7 +323,7 @@ BOOL RemoveDirectoryW(const char16_t* name) {
       TheWorld().clock < where.node->busyUntil) {
     return Fail(kErrorSharingViolation);
   }
-  where.parent->children.erase(AsciiUppercase(where.leaf));
+  RemoveChild(*where.parent, where.node->name);
   return Succeed();
 }
 
@@ -311,13 +331,14 @@ BOOL CreateDirectoryW(const char16_t* name, void* /*security*/) {
   if (auto code = Enter(Op::CreateDirectoryW, Narrow(name))) return Fail(*code);
   if (auto refused = PathRefusal(name)) return Fail(*refused);
   Lookup where = Resolve(name);
+  if (where.device || where.stream) return Fail(kErrorInvalidName);
   if (where.node) return Fail(kErrorAlreadyExists);
   if (!where.parentExists || where.isRoot) return Fail(kErrorPathNotFound);
   auto dir = std::make_shared<Node>();
   dir->name = where.leaf;
   dir->directory = true;
   dir->attributes = kFileAttributeDirectory;
-  where.parent->children[AsciiUppercase(where.leaf)] = dir;
+  AddChild(*where.parent, dir);
   return Succeed();
 }
 
@@ -353,6 +374,18 @@ HANDLE FindFirstFileW(const char16_t* name, WIN32_FIND_DATAW* data) {
     return kInvalidHandleValue;
   }
   Lookup where = Resolve(text);
+  if (where.device) {
+    // Windows answers with the device, as an archive file.
+    Node device{.name = DeviceStem(where.leaf), .attributes = kFileAttributeArchive};
+    HandleEntry listing{.kind = HandleEntry::Kind::Find};
+    WIN32_FIND_DATAW entry{};
+    Fill(&entry, device, device.name);
+    listing.entries.push_back(entry);
+    listing.next = 1;
+    *data = entry;
+    TheWorld().lastError = kErrorSuccess;
+    return NewHandle(std::move(listing));
+  }
   if (!where.node || where.isRoot) {
     TheWorld().lastError = where.isRoot ? kErrorFileNotFound : MissingCode(where);
     return kInvalidHandleValue;

@@ -1,5 +1,5 @@
-// Read-only questions of the in-memory Windows: attributes, values by their
-// byte names, and subkeys, with the codes Windows gives.
+// Read-only questions of the in-memory Windows: attributes, which file a
+// handle is on, and subkeys, with the codes Windows gives.
 #include <algorithm>
 
 #include "base/text.h"
@@ -11,8 +11,7 @@ namespace {
 
 constexpr LONG kErrorKeyDeleted = 1018;
 
-// A predefined root or a key opened by RegOpenKeyExA, with the access it
-// was opened for.
+// A predefined root or an opened key, with the access it was opened for.
 struct Reached {
   RegKey* key = nullptr;
   REGSAM access = 0;
@@ -29,19 +28,6 @@ Reached Reach(HKEY handle) {
   return {key, entry->keyAccess, 0};
 }
 
-// Registry strings come back in the A calls' code page: UTF-8 here.
-std::vector<std::uint8_t> Narrowed(const RegValue& value) {
-  if (value.type != kRegSz && value.type != kRegExpandSz && value.type != kRegMultiSz) {
-    return value.data;
-  }
-  std::u16string units(value.data.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<char16_t>(value.data[2 * i] | (value.data[2 * i + 1] << 8));
-  }
-  const std::string text = Narrow(units);
-  return std::vector<std::uint8_t>(text.begin(), text.end());
-}
-
 }  // namespace
 }  // namespace platform::fake
 
@@ -56,6 +42,11 @@ DWORD GetFileAttributesW(const char16_t* name) {
   }
   const std::u16string_view text(name);
   const Lookup where = Resolve(text);
+  // A plain path to a device answers for the device: an archive file.
+  if (where.device) {
+    TheWorld().lastError = kErrorSuccess;
+    return kFileAttributeArchive;
+  }
   if (!where.node) {
     TheWorld().lastError = where.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
     return kInvalidFileAttributes;
@@ -87,21 +78,6 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
   information->nFileIndexLow = static_cast<DWORD>(index);
   TheWorld().lastError = kErrorSuccess;
   return 1;
-}
-
-LONG RegQueryValueExA(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* type,
-                      std::uint8_t* data, DWORD* size) {
-  const std::string valueName = name == nullptr ? std::string() : std::string(name);
-  const std::optional<DWORD> given =
-      data != nullptr && size != nullptr ? std::optional<DWORD>(*size) : std::nullopt;
-  if (auto code = Enter(Op::RegQueryValueExA, valueName, given)) return static_cast<LONG>(*code);
-  const Reached reached = Reach(key);
-  if (reached.error != 0) return reached.error;
-  if (!(reached.access & kKeyQueryValue)) return kErrorAccessDenied;
-  const RegValue* value = ValueOf(*reached.key, VnBase::Utf8ToUtf16(valueName));
-  if (value == nullptr) return kErrorFileNotFound;
-  if (type != nullptr) *type = value->type;
-  return HandOutValue(Narrowed(*value), data, size);
 }
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD* /*reserved*/,

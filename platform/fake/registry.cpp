@@ -73,69 +73,12 @@ std::string Join(const std::string& base, std::string_view sub) {
   return base + "\\" + std::string(sub);
 }
 
-std::u16string ValueName(const char* name) {
-  return name == nullptr ? std::u16string() : VnBase::Utf8ToUtf16(name);
-}
+// Windows refuses a path that begins with a separator before it looks for
+// anything.
+bool RefusedPath(std::string_view path) { return !path.empty() && path.front() == '\\'; }
 
-}  // namespace
-
-RegKey* FindKey(HKEY root, std::string_view subKey) { return Walk(Root(root), subKey); }
-
-RegKey& AddKey(HKEY root, std::string_view subKey) {
-  RegKey* key = Root(root);
-  for (const auto& part : SplitKeyPath(subKey)) {
-    SubkeyOf(key, part);  // a view's key is read in before it is taken for new
-    auto& slot = key->subkeys[AsciiUppercase(part)];
-    if (!slot) {
-      slot = std::make_unique<RegKey>();
-      slot->name = part;
-    }
-    key = slot.get();
-  }
-  return *key;
-}
-
-void SetValue(HKEY root, std::string_view subKey, std::u16string_view name, DWORD type,
-              std::vector<std::uint8_t> data) {
-  RegKey& key = AddKey(root, subKey);
-  ValueOf(key, name);
-  key.values[AsciiUppercase(name)] = RegValue{std::u16string(name), type, std::move(data)};
-}
-
-const RegValue* FindValue(HKEY root, std::string_view subKey, std::u16string_view name) {
-  RegKey* key = FindKey(root, subKey);
-  return key == nullptr ? nullptr : ValueOf(*key, name);
-}
-
-void EraseValue(HKEY root, std::string_view subKey, std::u16string_view name) {
-  if (RegKey* key = FindKey(root, subKey); key != nullptr && ValueOf(*key, name) != nullptr) {
-    key->values.erase(AsciiUppercase(name));
-  }
-}
-
-bool EraseKey(HKEY root, std::string_view subKey) {
-  auto parts = SplitKeyPath(subKey);
-  if (parts.empty()) return false;
-  const std::string leaf = parts.back();
-  parts.pop_back();
-  RegKey* parent = Root(root);
-  for (const auto& part : parts) {
-    parent = Walk(parent, part);
-    if (parent == nullptr) return false;
-  }
-  return SubkeyOf(parent, leaf) != nullptr && parent->subkeys.erase(AsciiUppercase(leaf)) != 0;
-}
-
-}  // namespace platform::fake
-
-namespace platform {
-
-using namespace fake;  // NOLINT(google-build-using-namespace): the fake's own internals
-
-LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD /*options*/, REGSAM access, HKEY* result) {
-  *result = nullptr;
-  const std::string sub = subKey == nullptr ? std::string() : std::string(subKey);
-  if (auto code = Enter(Op::RegOpenKeyExA, sub)) return static_cast<LONG>(*code);
+LONG OpenKey(HKEY root, const std::string& sub, REGSAM access, HKEY* result) {
+  if (RefusedPath(sub)) return kErrorBadPathname;
   KeyRef base = Deref(root);
   if (base.error != 0) return base.error;
   RegKey* key = Walk(base.key, sub);
@@ -149,6 +92,76 @@ LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD /*options*/, REGSAM acce
   entry.keyAccess = access;
   *result = NewHandle(std::move(entry));
   return kErrorSuccess;
+}
+
+}  // namespace
+
+RegKey* FindKey(HKEY root, std::string_view subKey) { return Walk(Root(root), subKey); }
+
+RegKey& AddKey(HKEY root, std::string_view subKey) {
+  RegKey* key = Root(root);
+  for (const auto& part : SplitKeyPath(subKey)) {
+    SubkeyOf(key, part);  // a view's key is read in before it is taken for new
+    auto& slot = key->subkeys[WindowsUppercase(part)];
+    if (!slot) {
+      slot = std::make_unique<RegKey>();
+      slot->name = part;
+    }
+    key = slot.get();
+  }
+  return *key;
+}
+
+void SetValue(HKEY root, std::string_view subKey, std::u16string_view name, DWORD type,
+              std::vector<std::uint8_t> data) {
+  RegKey& key = AddKey(root, subKey);
+  ValueOf(key, name);
+  key.values[WindowsUppercase(name)] = RegValue{std::u16string(name), type, std::move(data)};
+}
+
+const RegValue* FindValue(HKEY root, std::string_view subKey, std::u16string_view name) {
+  RegKey* key = FindKey(root, subKey);
+  return key == nullptr ? nullptr : ValueOf(*key, name);
+}
+
+void EraseValue(HKEY root, std::string_view subKey, std::u16string_view name) {
+  if (RegKey* key = FindKey(root, subKey); key != nullptr && ValueOf(*key, name) != nullptr) {
+    key->values.erase(WindowsUppercase(name));
+  }
+}
+
+bool EraseKey(HKEY root, std::string_view subKey) {
+  auto parts = SplitKeyPath(subKey);
+  if (parts.empty()) return false;
+  const std::string leaf = parts.back();
+  parts.pop_back();
+  RegKey* parent = Root(root);
+  for (const auto& part : parts) {
+    parent = Walk(parent, part);
+    if (parent == nullptr) return false;
+  }
+  return SubkeyOf(parent, leaf) != nullptr && parent->subkeys.erase(WindowsUppercase(leaf)) != 0;
+}
+
+}  // namespace platform::fake
+
+namespace platform {
+
+using namespace fake;  // NOLINT(google-build-using-namespace): the fake's own internals
+
+LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD /*options*/, REGSAM access, HKEY* result) {
+  *result = nullptr;
+  const std::string sub = Narrow(FromAnsi(subKey));
+  if (auto code = Enter(Op::RegOpenKeyExA, sub)) return static_cast<LONG>(*code);
+  return OpenKey(root, sub, access, result);
+}
+
+LONG RegOpenKeyExW(HKEY root, const char16_t* subKey, DWORD /*options*/, REGSAM access,
+                   HKEY* result) {
+  *result = nullptr;
+  const std::string sub = subKey == nullptr ? std::string() : Narrow(subKey);
+  if (auto code = Enter(Op::RegOpenKeyExW, sub)) return static_cast<LONG>(*code);
+  return OpenKey(root, sub, access, result);
 }
 
 LONG RegQueryValueExW(HKEY key, const char16_t* name, DWORD* /*reserved*/, DWORD* type,
@@ -179,30 +192,32 @@ LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD /*reserved*/, DWORD ty
     return kErrorAccessDenied;
   }
   ValueOf(*ref.key, valueName);
-  RegValue& value = ref.key->values[AsciiUppercase(valueName)];
+  RegValue& value = ref.key->values[WindowsUppercase(valueName)];
   value.name = valueName;
   value.type = type;
   value.data.assign(data, data + size);
   return kErrorSuccess;
 }
 
-LONG RegDeleteValueA(HKEY key, const char* name) {
-  const std::u16string valueName = ValueName(name);
-  if (auto code = Enter(Op::RegDeleteValueA, name == nullptr ? std::string() : std::string(name))) {
-    return static_cast<LONG>(*code);
-  }
+LONG RegDeleteValueW(HKEY key, const char16_t* name) {
+  const std::u16string valueName = name == nullptr ? std::u16string() : std::u16string(name);
+  if (auto code = Enter(Op::RegDeleteValueW, Narrow(valueName))) return static_cast<LONG>(*code);
   KeyRef ref = Deref(key);
   if (ref.error != 0) return ref.error;
   if (!(ref.access & kKeySetValue) || ref.key->denyWrite || MachineWriteRefused(ref.root)) {
     return kErrorAccessDenied;
   }
   if (ValueOf(*ref.key, valueName) == nullptr) return kErrorFileNotFound;
-  return ref.key->values.erase(AsciiUppercase(valueName)) ? kErrorSuccess : kErrorFileNotFound;
+  return ref.key->values.erase(WindowsUppercase(valueName)) ? kErrorSuccess : kErrorFileNotFound;
 }
 
-LONG RegDeleteKeyA(HKEY root, const char* subKey) {
-  const std::string sub = subKey == nullptr ? std::string() : std::string(subKey);
-  if (auto code = Enter(Op::RegDeleteKeyA, sub)) return static_cast<LONG>(*code);
+LONG RegDeleteKeyW(HKEY root, const char16_t* subKey) {
+  const std::string sub = subKey == nullptr ? std::string() : Narrow(subKey);
+  if (auto code = Enter(Op::RegDeleteKeyW, sub)) return static_cast<LONG>(*code);
+  if (RefusedPath(sub)) return kErrorBadPathname;
+  // The subkey is opened with its trailing separator kept as a name of its
+  // own, which no key has (Wine 8 answers so; the logic never asks it).
+  if (!sub.empty() && sub.back() == '\\') return kErrorFileNotFound;
   KeyRef base = Deref(root);
   if (base.error != 0) return base.error;
   const std::string full = Join(base.path, sub);
@@ -218,8 +233,8 @@ LONG RegDeleteKeyA(HKEY root, const char* subKey) {
   const std::string leaf = parts.back();
   parts.pop_back();
   RegKey* parent = rootKey;
-  for (const auto& part : parts) parent = parent->subkeys[AsciiUppercase(part)].get();
-  parent->subkeys.erase(AsciiUppercase(leaf));
+  for (const auto& part : parts) parent = parent->subkeys[WindowsUppercase(part)].get();
+  parent->subkeys.erase(WindowsUppercase(leaf));
   return kErrorSuccess;
 }
 

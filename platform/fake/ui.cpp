@@ -24,12 +24,13 @@ namespace platform {
 using namespace fake;  // NOLINT(google-build-using-namespace): the fake's own internals
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
-  if (auto code = Enter(Op::MessageBoxA, text == nullptr ? std::string() : std::string(text))) {
+  // The bytes are read in the ANSI code page, as Windows reads them.
+  const std::string shown = Narrow(FromAnsi(text));
+  if (auto code = Enter(Op::MessageBoxA, shown)) {
     TheWorld().lastError = *code;
     return 0;
   }
-  TheWorld().boxes.push_back(
-      {false, owner, text == nullptr ? "" : text, caption == nullptr ? "" : caption, type});
+  TheWorld().boxes.push_back({false, owner, shown, Narrow(FromAnsi(caption)), type});
   return Answer(type);
 }
 

@@ -36,15 +36,51 @@ std::u16string Trimmed(std::u16string_view name, bool last) {
 
 bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) {
   return text.size() >= prefix.size() &&
-         AsciiUppercase(text.substr(0, prefix.size())) == AsciiUppercase(prefix);
+         VnBase::AsciiUppercase(text.substr(0, prefix.size())) == VnBase::AsciiUppercase(prefix);
 }
 
+// A name that Win32 takes for a DOS device in a plain path, in any folder:
+// what comes before its first "." or ":", blanks trimmed.
+bool IsDeviceName(std::u16string_view name) {
+  name = name.substr(0, std::min(name.find(u'.'), name.find(u':')));
+  while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
+  const std::u16string upper = VnBase::AsciiUppercase(name);
+  if (upper == u"AUX" || upper == u"CON" || upper == u"NUL" || upper == u"PRN" ||
+      upper == u"CONIN$" || upper == u"CONOUT$") {
+    return true;
+  }
+  return upper.size() == 4 && (upper.starts_with(u"COM") || upper.starts_with(u"LPT")) &&
+         upper[3] >= u'1' && upper[3] <= u'9';
+}
+
+// The file system's reading of a last name "name:stream:type": the file's
+// own data ("x::$DATA", "x:$DATA") is the file; another stream is not held
+// here.
+struct LastName {
+  std::u16string name;
+  bool stream = false;
+};
+
+LastName ReadStream(std::u16string name) {
+  const auto colon = name.find(u':');
+  if (colon == std::u16string::npos) return {std::move(name)};
+  const std::u16string rest = VnBase::AsciiUppercase(std::u16string_view(name).substr(colon));
+  const bool ownData = rest == u"::$DATA" || rest == u":$DATA";
+  name.resize(colon);
+  return {std::move(name), !ownData};
+}
+
+struct ParsedPath {
+  std::u16string root;  // "C:", or "\\SERVER\SHARE"
+  std::vector<std::u16string> parts;
+  bool device = false;
+  bool stream = false;
+};
+
 // Splits into components, resolving "." and ".." as Win32 path parsing does.
-// Returns the root ("C:", or "\\SERVER\SHARE" for a share) and the components
-// below it. "\\?\" and "\\.\" lead to a drive or, through "UNC\", to a
-// share; other device paths lead nowhere.
-std::optional<std::pair<std::u16string, std::vector<std::u16string>>> Parse(
-    std::u16string_view path) {
+// "\\?\" and "\\.\" lead to a drive or, through "UNC\", to a share; other
+// device paths lead nowhere.
+std::optional<ParsedPath> Parse(std::u16string_view path) {
   bool literal = false;
   std::u16string unc;
   if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
@@ -58,10 +94,9 @@ std::optional<std::pair<std::u16string, std::vector<std::u16string>>> Parse(
       return std::nullopt;  // a device or volume this model does not have
     }
   }
-  std::u16string drive = u"C:";
-  std::vector<std::u16string> parts;
+  ParsedPath parsed{.root = u"C:"};
   if (path.size() >= 2 && path[1] == u':') {
-    drive = AsciiUppercase(path.substr(0, 2));
+    parsed.root = VnBase::AsciiUppercase(path.substr(0, 2));
     path.remove_prefix(2);
   } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     // \\server\share: both names, then the path on that share.
@@ -70,8 +105,8 @@ std::optional<std::pair<std::u16string, std::vector<std::u16string>>> Parse(
     std::size_t share = server + 1;
     while (share < path.size() && !IsSeparator(path[share])) ++share;
     if (server == 2 || share > path.size() || share == server + 1) return std::nullopt;
-    drive = AsciiUppercase(u"\\\\" + std::u16string(path.substr(2, server - 2)) + u"\\" +
-                           std::u16string(path.substr(server + 1, share - server - 1)));
+    parsed.root = WindowsUppercase(u"\\\\" + std::u16string(path.substr(2, server - 2)) + u"\\" +
+                                   std::u16string(path.substr(server + 1, share - server - 1)));
     path.remove_prefix(share);
   } else if (path.empty() || !IsSeparator(path[0])) {
     return std::nullopt;  // the caller makes relative paths absolute
@@ -80,20 +115,23 @@ std::optional<std::pair<std::u16string, std::vector<std::u16string>>> Parse(
   while (i <= path.size()) {
     std::size_t j = i;
     while (j < path.size() && !IsSeparator(path[j])) ++j;
+    const bool last = j == path.size();
     std::u16string part(path.substr(i, j - i));
-    if (!literal) part = Trimmed(part, j == path.size());
+    if (!literal) part = Trimmed(part, last);
+    if (last && !part.empty() && part != u"." && part != u"..") {
+      parsed.device = !literal && IsDeviceName(part);
+      LastName read = ReadStream(std::move(part));
+      part = std::move(read.name);
+      parsed.stream = read.stream;
+    }
     if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
+      if (!parsed.parts.empty()) parsed.parts.pop_back();
     } else if (!part.empty() && part != u".") {
-      parts.push_back(std::move(part));
+      parsed.parts.push_back(std::move(part));
     }
     i = j + 1;
   }
-  return std::make_pair(drive, parts);
-}
-
-std::shared_ptr<Node> Child(const std::shared_ptr<Node>& dir, std::u16string_view name) {
-  return ChildOf(dir, name);
+  return parsed;
 }
 
 std::shared_ptr<Node> FollowLinks(std::shared_ptr<Node> node, int depth) {
@@ -114,22 +152,55 @@ std::shared_ptr<Node> FollowLinks(std::shared_ptr<Node> node, int depth) {
 
 std::string_view OpName(Op op) { return kOpNames[static_cast<std::size_t>(op)]; }
 
+std::shared_ptr<Node> FindChild(const Node& folder, std::u16string_view name) {
+  const std::u16string key = WindowsUppercase(name);
+  if (auto it = folder.children.find(key); it != folder.children.end()) return it->second;
+  // An alias stays behind its entry only as long as that entry keeps it.
+  if (auto alias = folder.shortNames.find(key); alias != folder.shortNames.end()) {
+    if (auto it = folder.children.find(alias->second);
+        it != folder.children.end() && it->second->shortName &&
+        WindowsUppercase(*it->second->shortName) == key) {
+      return it->second;
+    }
+  }
+  return nullptr;
+}
+
+void AddChild(Node& folder, std::shared_ptr<Node> child) {
+  std::u16string key = WindowsUppercase(child->name);
+  if (child->shortName) folder.shortNames[WindowsUppercase(*child->shortName)] = key;
+  folder.children[std::move(key)] = std::move(child);
+}
+
+void RemoveChild(Node& folder, std::u16string_view name) {
+  if (auto child = FindChild(folder, name)) {
+    if (child->shortName) folder.shortNames.erase(WindowsUppercase(*child->shortName));
+    folder.children.erase(WindowsUppercase(child->name));
+  }
+}
+
 std::shared_ptr<Node> ChildOf(const std::shared_ptr<Node>& dir, std::u16string_view name) {
   if (!dir || !dir->directory) return nullptr;
-  std::u16string key = AsciiUppercase(name);
-  if (dir->origin && !dir->origin->listed && dir->origin->asked.insert(key).second) {
-    if (auto read = ReadChild(*dir, name)) dir->children[key] = std::move(read);
+  if (dir->origin && !dir->origin->listed && dir->origin->asked.insert(WindowsUppercase(name)).second) {
+    // The source answers by the name it stores, also when asked through an
+    // alias or in another case: that is the name the view keys it by, and a
+    // name asked before keeps what the run made of it.
+    if (auto read = ReadChild(*dir, name);
+        read && (WindowsUppercase(read->name) == WindowsUppercase(name) ||
+                 dir->origin->asked.insert(WindowsUppercase(read->name)).second)) {
+      AddChild(*dir, std::move(read));
+    }
   }
-  auto it = dir->children.find(key);
-  return it == dir->children.end() ? nullptr : it->second;
+  return FindChild(*dir, name);
 }
 
 const std::map<std::u16string, std::shared_ptr<Node>>& Entries(Node& folder) {
   if (folder.origin && !folder.origin->listed) {
     // What was asked for before is decided: there, changed or gone.
     for (auto& child : ReadListing(folder)) {
-      std::u16string key = AsciiUppercase(child->name);
-      if (folder.origin->asked.insert(key).second) folder.children[key] = std::move(child);
+      if (folder.origin->asked.insert(WindowsUppercase(child->name)).second) {
+        AddChild(folder, std::move(child));
+      }
     }
     folder.origin->listed = true;
   }
@@ -148,7 +219,7 @@ const std::string* Contents(Node& file) {
 
 RegKey* SubkeyOf(RegKey* key, std::string_view name) {
   if (key == nullptr) return nullptr;
-  std::string upper = AsciiUppercase(name);
+  std::string upper = WindowsUppercase(name);
   if (key->origin && !key->origin->subkeysListed &&
       key->origin->askedSubkeys.insert(upper).second) {
     if (auto read = ReadSubkey(*key, name)) key->subkeys[upper] = std::move(read);
@@ -160,7 +231,7 @@ RegKey* SubkeyOf(RegKey* key, std::string_view name) {
 const std::map<std::string, std::unique_ptr<RegKey>>& Subkeys(RegKey& key) {
   if (key.origin && !key.origin->subkeysListed) {
     for (auto& subkey : ReadSubkeys(key)) {
-      std::string upper = AsciiUppercase(subkey->name);
+      std::string upper = WindowsUppercase(subkey->name);
       if (key.origin->askedSubkeys.insert(upper).second) key.subkeys[upper] = std::move(subkey);
     }
     key.origin->subkeysListed = true;
@@ -169,7 +240,7 @@ const std::map<std::string, std::unique_ptr<RegKey>>& Subkeys(RegKey& key) {
 }
 
 RegValue* ValueOf(RegKey& key, std::u16string_view name) {
-  std::u16string upper = AsciiUppercase(name);
+  std::u16string upper = WindowsUppercase(name);
   if (key.origin && key.origin->askedValues.insert(upper).second) {
     if (auto read = ReadValue(key, name)) key.values[upper] = std::move(*read);
   }
@@ -201,29 +272,42 @@ std::string Narrow(const char16_t* text) {
 Lookup Resolve(std::u16string_view path, bool followLast) {
   Lookup result;
   std::u16string absolute;
-  if (!(path.size() >= 2 && path[1] == u':') && !(path.size() >= 1 && IsSeparator(path[0]))) {
+  const bool drive = path.size() >= 2 && path[1] == u':';
+  if (drive && (path.size() == 2 || !IsSeparator(path[2]))) {
+    // "C:x": the drive's current folder, else its root.
+    const std::u16string& current = TheWorld().currentDirectory;
+    absolute = VnBase::AsciiUppercase(current.substr(0, 2)) == VnBase::AsciiUppercase(path.substr(0, 2))
+                   ? current
+                   : std::u16string(path.substr(0, 2)) + u"\\";
+    if (!IsSeparator(absolute.back())) absolute += u'\\';
+    absolute += path.substr(2);
+    path = absolute;
+  } else if (!drive && !(path.size() >= 1 && IsSeparator(path[0]))) {
     absolute = u"C:\\" + std::u16string(path);  // relative to the drive root
     path = absolute;
   }
   auto parsed = Parse(path);
   if (!parsed) return result;
-  auto& [drive, parts] = *parsed;
-  auto node = Child(TheWorld().drives, drive);
+  auto node = ChildOf(TheWorld().drives, parsed->root);
+  const std::vector<std::u16string>& parts = parsed->parts;
   if (parts.empty()) {
     result.node = node;
     result.parentExists = node != nullptr;
     result.isRoot = true;
-    result.leaf = drive;
+    result.leaf = parsed->root;
     return result;
   }
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    node = FollowLinks(Child(node, parts[i]), 0);
+    node = FollowLinks(ChildOf(node, parts[i]), 0);
     if (!node || !node->directory) return result;
   }
   result.parent = node;
-  result.parentExists = true;
+  result.parentExists = node != nullptr && node->directory;
   result.leaf = parts.back();
-  result.node = Child(node, parts.back());
+  result.device = parsed->device;
+  result.stream = parsed->stream;
+  if (result.device || result.stream) return result;
+  result.node = ChildOf(node, parts.back());
   if (followLast) result.node = FollowLinks(result.node, 0);
   return result;
 }
@@ -317,30 +401,32 @@ void Reset() {
 void SetCommandLine(std::u16string_view commandLine) { TheWorld().commandLine = commandLine; }
 void SetModulePath(std::u16string_view path) { TheWorld().modulePath = path; }
 void SetTempPath(std::u16string_view path) { TheWorld().tempPath = path; }
+void SetCurrentDirectory(std::u16string_view path) { TheWorld().currentDirectory = path; }
 
 namespace {
 
 std::shared_ptr<Node> MakeDirectories(std::u16string_view path) {
   auto parsed = Parse(path);
   if (!parsed) return nullptr;
-  auto& [drive, parts] = *parsed;
-  auto node = Child(TheWorld().drives, drive);
+  const std::u16string& drive = parsed->root;
+  const std::vector<std::u16string>& parts = parsed->parts;
+  auto node = ChildOf(TheWorld().drives, drive);
   if (!node) {
     // A drive of its own, the way a test lays out a second volume.
     node = std::make_shared<Node>();
     node->name = drive;
     node->directory = true;
     node->attributes = kFileAttributeDirectory;
-    TheWorld().drives->children[AsciiUppercase(drive)] = node;
+    AddChild(*TheWorld().drives, node);
   }
   for (const auto& part : parts) {
-    auto next = FollowLinks(Child(node, part), 0);
+    auto next = FollowLinks(ChildOf(node, part), 0);
     if (!next) {
       next = std::make_shared<Node>();
       next->name = part;
       next->directory = true;
       next->attributes = kFileAttributeDirectory;
-      node->children[AsciiUppercase(part)] = next;
+      AddChild(*node, next);
     }
     if (!next->directory) return nullptr;
     node = next;
@@ -360,13 +446,14 @@ bool AddFile(std::u16string_view path, std::string_view data, DWORD attributes) 
     if (!parent) return false;
     where = Resolve(path);
   }
-  if (where.node && where.node->directory) return false;
+  if ((where.node && where.node->directory) || where.device || where.stream) return false;
   auto file = std::make_shared<Node>();
   file->name = where.leaf;
   file->data = data;
   file->attributes =
       (attributes == 0 ? kFileAttributeArchive : attributes) & ~kFileAttributeDirectory;
-  where.parent->children[AsciiUppercase(where.leaf)] = file;
+  RemoveChild(*where.parent, where.leaf);
+  AddChild(*where.parent, file);
   return true;
 }
 
@@ -382,11 +469,23 @@ bool AddDirectoryLink(std::u16string_view path, std::u16string_view target) {
   link->directory = true;
   link->attributes = kFileAttributeDirectory | kFileAttributeReparsePoint;
   link->linkTarget = std::u16string(target);
-  parent->children[AsciiUppercase(link->name)] = link;
+  RemoveChild(*parent, link->name);
+  AddChild(*parent, link);
   return true;
 }
 
 Node* Find(std::u16string_view path) { return Resolve(path).node.get(); }
+
+bool SetShortName(std::u16string_view path, std::u16string_view shortName) {
+  Lookup where = Resolve(path);
+  if (!where.node || !where.parent) return false;
+  if (auto other = FindChild(*where.parent, shortName); other && other != where.node) return false;
+  auto node = where.node;
+  RemoveChild(*where.parent, node->name);
+  node->shortName = std::u16string(shortName);
+  AddChild(*where.parent, node);
+  return true;
+}
 
 void SetRunningImage(std::u16string_view path, bool running) {
   if (Node* node = Find(path)) node->runningImage = running;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/windows_case.h"
 #include "platform/fake/fake_windows.h"
 
 namespace platform::fake {
@@ -41,6 +42,8 @@ struct World {
   std::u16string modulePath;
   std::u16string tempPath;
   std::u16string systemDirectory = u"C:\\Windows\\system32";
+  std::u16string currentDirectory = u"C:\\";
+  UINT codePage = 1252;
   RegKey hklm{.name = "HKEY_LOCAL_MACHINE"};
   RegKey hkcu{.name = "HKEY_CURRENT_USER"};
   std::vector<std::pair<std::uintptr_t, HandleEntry>> handles;
@@ -78,8 +81,20 @@ bool EraseHandle(HANDLE h, HandleEntry::Kind kind);
 
 std::string Narrow(std::u16string_view text);
 std::string Narrow(const char16_t* text);  // null gives "(null)"
-// Names compare as Windows compares them: by their ASCII-upper-cased form.
-using VnBase::AsciiUppercase;
+// An A call's bytes as Windows reads them: in the ANSI code page. Null gives
+// the empty text.
+std::u16string FromAnsi(const char* bytes);
+// Names compare as Windows compares them: the key of a name in a folder or
+// key is its form through Windows' uppercase table.
+using VnBase::WindowsUppercase;
+
+// The child of folder by that name or by its short alias; null when there is
+// none. Reads nothing of a view's source (ChildOf does).
+std::shared_ptr<Node> FindChild(const Node& folder, std::u16string_view name);
+// Files child under its name in folder, and its alias beside it.
+void AddChild(Node& folder, std::shared_ptr<Node> child);
+// Takes the child of that name (or alias) out of folder.
+void RemoveChild(Node& folder, std::u16string_view name);
 
 // Where a path leads. node is null when the last component does not exist;
 // parentExists then tells ERROR_FILE_NOT_FOUND from ERROR_PATH_NOT_FOUND.
@@ -89,6 +104,12 @@ struct Lookup {
   std::u16string leaf;  // the last component as written
   bool parentExists = false;
   bool isRoot = false;  // a drive root, which has no parent entry
+  // A plain path whose last name is a device name ("nul", "aux.dll"): it
+  // reaches the device, never a file (node is null).
+  bool device = false;
+  // A named stream of the last name ("x.dll:extra"), which this model does
+  // not hold: nothing is there (node is null).
+  bool stream = false;
 };
 
 // How RegQueryValueEx hands a value's bytes out: the size alone without a

@@ -24,6 +24,7 @@ std::u16string Join(std::u16string_view folder, std::u16string_view name) {
 std::shared_ptr<Node> Seen(const std::shared_ptr<Node>& source, std::u16string path) {
   auto node = std::make_shared<Node>();
   node->name = source->name;
+  node->shortName = source->shortName;
   node->directory = source->directory;
   node->attributes = source->attributes;
   node->data = source->data;
@@ -54,9 +55,9 @@ std::unique_ptr<RegKey> Seen(const RegKey& source, const KeyOrigin& parent) {
 std::shared_ptr<Node> ReadChild(const Node& folder, std::u16string_view name) {
   const auto& source = folder.origin->source;
   if (!source) return nullptr;
-  auto it = source->children.find(AsciiUppercase(name));
-  if (it == source->children.end()) return nullptr;
-  return Seen(it->second, Join(folder.origin->path, it->second->name));
+  auto found = FindChild(*source, name);
+  if (!found) return nullptr;
+  return Seen(found, Join(folder.origin->path, found->name));
 }
 
 std::vector<std::shared_ptr<Node>> ReadListing(Node& folder) {
@@ -82,7 +83,7 @@ std::optional<std::string> ReadContents(const Node& file) {
 std::unique_ptr<RegKey> ReadSubkey(const RegKey& key, std::string_view name) {
   const RegKey* source = key.origin->source;
   if (source == nullptr) return nullptr;
-  auto it = source->subkeys.find(AsciiUppercase(name));
+  auto it = source->subkeys.find(WindowsUppercase(name));
   if (it == source->subkeys.end()) return nullptr;
   return Seen(*it->second, *key.origin);
 }
@@ -100,7 +101,7 @@ std::vector<std::unique_ptr<RegKey>> ReadSubkeys(const RegKey& key) {
 std::optional<RegValue> ReadValue(const RegKey& key, std::u16string_view name) {
   const RegKey* source = key.origin->source;
   if (source == nullptr) return std::nullopt;
-  auto it = source->values.find(AsciiUppercase(name));
+  auto it = source->values.find(WindowsUppercase(name));
   if (it == source->values.end()) return std::nullopt;
   return it->second;
 }

@@ -36,14 +36,16 @@ std::optional<std::u16string> LinkTarget(const std::u16string& path) {
     final.resize(n);  // n counts the NUL when the buffer was short
   }
   std::u16string result = U(final.c_str());
-  if (VnBase::AsciiUppercase(result) == VnBase::AsciiUppercase(Literal(path))) return std::nullopt;
+  if (VnBase::SameWindowsName(result, Literal(path))) return std::nullopt;
   return result;
 }
 
 std::shared_ptr<fake::Node> Made(std::u16string_view folder, std::u16string_view name,
-                                 ::DWORD attributes) {
+                                 ::DWORD attributes, const wchar_t* shortName = nullptr) {
   auto node = std::make_shared<fake::Node>();
   node->name = name;
+  // A line may name it through its 8.3 alias: the model finds it by either.
+  if (shortName != nullptr && *shortName != L'\0') node->shortName = U(shortName);
   node->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   node->attributes = attributes;
   const std::u16string path = Join(folder, name);
@@ -111,7 +113,12 @@ std::shared_ptr<Node> ReadChild(const Node& folder, std::u16string_view name) {
   const std::u16string child = Literal(Join(path, name));
   ::WIN32_FIND_DATAW data{};
   MachineFind find(::FindFirstFileW(W(child.c_str()), &data));
-  if (find.IsValid()) return view::Made(path, view::U(data.cFileName), data.dwFileAttributes);
+  // Asked through its alias or in another case, the machine answers with the
+  // name it stores.
+  if (find.IsValid()) {
+    return view::Made(path, view::U(data.cFileName), data.dwFileAttributes,
+                      data.cAlternateFileName);
+  }
   // A folder that cannot be listed still lets an item in it be reached by
   // its name, as a deletion does; its stored case is then unknown.
   if (::GetLastError() != ERROR_ACCESS_DENIED) return nullptr;
@@ -130,7 +137,8 @@ std::vector<std::shared_ptr<Node>> ReadListing(Node& folder) {
   if (!pattern.ends_with(u'\\')) pattern += u'\\';
   pattern += u'*';
   ::WIN32_FIND_DATAW data{};
-  MachineFind find(::FindFirstFileExW(W(pattern.c_str()), FindExInfoBasic, &data,
+  // The standard level: it carries each entry's 8.3 alias.
+  MachineFind find(::FindFirstFileExW(W(pattern.c_str()), FindExInfoStandard, &data,
                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
   if (!find.IsValid()) {
     // What it holds stays unknown: removing it may or may not find it empty.
@@ -143,7 +151,7 @@ std::vector<std::shared_ptr<Node>> ReadListing(Node& folder) {
   do {
     const std::u16string name = view::U(data.cFileName);
     if (name == u"." || name == u"..") continue;
-    entries.push_back(view::Made(path, name, data.dwFileAttributes));
+    entries.push_back(view::Made(path, name, data.dwFileAttributes, data.cAlternateFileName));
   } while (::FindNextFileW(find.Get(), &data));
   return entries;
 }

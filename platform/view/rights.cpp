@@ -94,7 +94,7 @@ void BeginRights() {
 void EndRights() { State() = Rights{}; }
 
 void DecideRights(fake::Node& node, std::u16string_view folder) {
-  auto [answer, fresh] = State().deleteChild.try_emplace(VnBase::AsciiUppercase(folder));
+  auto [answer, fresh] = State().deleteChild.try_emplace(VnBase::WindowsUppercase(folder));
   if (fresh) answer->second = Grants(folder, FILE_DELETE_CHILD);
   if (answer->second == true) return;
   const std::optional<bool> own = Grants(node.origin->path, DELETE);

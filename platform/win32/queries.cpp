@@ -1,5 +1,4 @@
-// Read-only questions the dry run asks: attributes, values by their byte
-// names, and subkeys.
+// Read-only questions: attributes, which file a handle is on, and subkeys.
 #include "platform/win32/wide.h"
 #include "platform/windows.h"
 
@@ -19,17 +18,6 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
     information->nFileIndexLow = found.nFileIndexLow;
   }
   return ok;
-}
-
-LONG RegQueryValueExA(HKEY key, const char* name, DWORD* reserved, DWORD* type, std::uint8_t* data,
-                      DWORD* size) {
-  ::DWORD t = 0;
-  ::DWORD s = size != nullptr ? *size : 0;
-  const LONG rc = ::RegQueryValueExA(Key(key), name, reinterpret_cast<LPDWORD>(reserved), &t, data,
-                                     size != nullptr ? &s : nullptr);
-  if (type != nullptr) *type = t;
-  if (size != nullptr) *size = s;
-  return rc;
 }
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD* reserved,

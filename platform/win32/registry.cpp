@@ -13,6 +13,14 @@ LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD options, REGSAM access, 
   return rc;
 }
 
+LONG RegOpenKeyExW(HKEY root, const char16_t* subKey, DWORD options, REGSAM access,
+                   HKEY* result) {
+  ::HKEY opened = nullptr;
+  LONG rc = ::RegOpenKeyExW(Key(root), W(subKey), options, access, &opened);
+  *result = opened;
+  return rc;
+}
+
 LONG RegQueryValueExW(HKEY key, const char16_t* name, DWORD* reserved, DWORD* type,
                       std::uint8_t* data, DWORD* size) {
   ::DWORD t = 0;
@@ -29,8 +37,10 @@ LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD reserved, DWORD type,
   return ::RegSetValueExW(Key(key), W(name), reserved, type, data, size);
 }
 
-LONG RegDeleteValueA(HKEY key, const char* name) { return ::RegDeleteValueA(Key(key), name); }
-LONG RegDeleteKeyA(HKEY root, const char* subKey) { return ::RegDeleteKeyA(Key(root), subKey); }
+LONG RegDeleteValueW(HKEY key, const char16_t* name) { return ::RegDeleteValueW(Key(key), W(name)); }
+LONG RegDeleteKeyW(HKEY root, const char16_t* subKey) {
+  return ::RegDeleteKeyW(Key(root), W(subKey));
+}
 LONG RegCloseKey(HKEY key) { return ::RegCloseKey(Key(key)); }
 
 }  // namespace platform

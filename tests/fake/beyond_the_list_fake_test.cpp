@@ -3,6 +3,8 @@
 // folders that cannot be read, and the exact calls of the closing steps.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/text.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/sandbox/sandbox.h"
@@ -145,7 +147,7 @@ TEST_F(PassCalls, KeyAlreadyGoneCountsAsDone) {
   box_.MakeFile(dir_ + "\\install.lst", "HKCU:" + box_.Key("Gone") + "\n");
   fake::ClearCalls();
   EXPECT_TRUE(Utils::UninstallPass(dir_, false, false));
-  EXPECT_EQ(fake::CallsOf(Op::RegDeleteKeyA).size(), 1u);
+  EXPECT_EQ(fake::CallsOf(Op::RegDeleteKeyW).size(), 1u);
   EXPECT_FALSE(box_.Exists(dir_ + "\\install.lst"));
 }
 
@@ -165,19 +167,18 @@ TEST_F(PassCalls, LineThatChangesNothingAfterOneThatDidStillBroadcasts) {
 namespace VnUtils {
 namespace {
 
-// Below MAX_PATH every call stays byte for byte as it was; at any depth every
-// path goes in the extended form, which the in-memory Windows, like Windows,
-// requires from MAX_PATH on.
-TEST(PathForms, ExtendedOnlyWhereThePathIsLong) {
+// Every path goes to Windows in the extended form, at any depth; an ordinary
+// installation makes the same calls as a deep one.
+TEST(PathForms, EveryPathInTheExtendedForm) {
   struct Case {
     const char* label;
     std::size_t depth;
-    bool extended;
   };
   const Case kCases[] = {
-      {.label = "shallow installation", .depth = 0, .extended = false},
-      {.label = "deep installation", .depth = 300, .extended = true},
+      {.label = "shallow installation", .depth = 0},
+      {.label = "deep installation", .depth = 300},
   };
+  std::vector<std::vector<Op>> sequences;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     vorn_test::Sandbox box;
@@ -190,18 +191,20 @@ TEST(PathForms, ExtendedOnlyWhereThePathIsLong) {
     fake::ClearCalls();
     ASSERT_TRUE(Utils::Uninstall(dir));
     EXPECT_FALSE(box.Exists(dir));
-    std::size_t pathCalls = 0;
+    std::vector<Op> pathCalls;
     for (const auto& call : fake::Calls()) {
       if (call.op != Op::DeleteFileW && call.op != Op::RemoveDirectoryW &&
           call.op != Op::FindFirstFileExW && call.op != Op::CreateFileW &&
           call.op != Op::SetFileAttributesW) {
         continue;
       }
-      ++pathCalls;
-      EXPECT_EQ(call.detail.starts_with("\\\\?\\"), c.extended) << call.detail;
+      pathCalls.push_back(call.op);
+      EXPECT_TRUE(call.detail.starts_with("\\\\?\\")) << call.detail;
     }
-    EXPECT_GT(pathCalls, 10u);
+    EXPECT_GT(pathCalls.size(), 10u);
+    sequences.push_back(std::move(pathCalls));
   }
+  EXPECT_EQ(sequences[0], sequences[1]);
 }
 
 }  // namespace

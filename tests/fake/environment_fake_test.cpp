@@ -47,7 +47,7 @@ TEST_F(EnvironmentFakeTest, DeletesTheNameItWasGivenFromTheScopeKey) {
     if (!opens.empty()) {
       EXPECT_EQ(opens[0].detail, c.key);
     }
-    const auto deletes = fake::CallsOf(Op::RegDeleteValueA);
+    const auto deletes = fake::CallsOf(Op::RegDeleteValueW);
     EXPECT_EQ(deletes.size(), 1u);
     if (!deletes.empty()) {
       EXPECT_EQ(deletes[0].detail, c.name);
@@ -79,7 +79,7 @@ TEST_F(EnvironmentFakeTest, RefusalsFailAndKeepTheVariable) {
     if (c.trouble == Trouble::MachineKeyReadOnly) {
       fake::FindKey(kHkeyLocalMachine, kMachineEnvironmentKey)->denyWrite = true;
     } else {
-      fault.emplace(Op::RegDeleteValueA, 1, kErrorAccessDenied);
+      fault.emplace(Op::RegDeleteValueW, 1, kErrorAccessDenied);
     }
 
     EXPECT_EQ(Utils::DeleteEnvironmentVariable(c.machine, "VORN_HOME"),

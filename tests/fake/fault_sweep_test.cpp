@@ -61,7 +61,7 @@ TEST(FaultSweep, EveryCallOfAFinalPassFailingInTurn) {
   const Op kOps[] = {Op::CreateFileW,      Op::ReadFile,         Op::DeleteFileW,
                      Op::RemoveDirectoryW, Op::FindFirstFileExW, Op::FindNextFileW,
                      Op::RegOpenKeyExA,    Op::RegQueryValueExW, Op::RegSetValueExW,
-                     Op::RegDeleteValueA,  Op::RegDeleteKeyA,    Op::SendMessageTimeoutW};
+                     Op::RegDeleteValueW,  Op::RegDeleteKeyW,    Op::SendMessageTimeoutW};
   struct Code {
     platform::DWORD code;
     // Windows saying the item is not there: the pass takes it at its word,

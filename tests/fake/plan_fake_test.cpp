@@ -177,7 +177,7 @@ TEST_F(PlanFakeTest, AFullPlanChangesNothing) {
   const std::set<Op> changing = {Op::CopyFileW,           Op::DeleteFileW,
                                  Op::SetFileAttributesW,  Op::RemoveDirectoryW,
                                  Op::CreateDirectoryW,    Op::RegSetValueExW,
-                                 Op::RegDeleteValueA,     Op::RegDeleteKeyA,
+                                 Op::RegDeleteValueW,     Op::RegDeleteKeyW,
                                  Op::CreateProcessW,      Op::ShellExecuteExW,
                                  Op::SendMessageTimeoutW, Op::MessageBoxA,
                                  Op::MessageBoxW,         Op::Sleep};
@@ -222,7 +222,7 @@ std::vector<std::string> ChangesOutsideTemp(const std::vector<std::string>& chan
 std::vector<std::string> WorkerChanges() {
   const std::set<Op> changing = {Op::CopyFileW,        Op::DeleteFileW,      Op::SetFileAttributesW,
                                  Op::RemoveDirectoryW, Op::CreateDirectoryW, Op::RegSetValueExW,
-                                 Op::RegDeleteValueA,  Op::RegDeleteKeyA};
+                                 Op::RegDeleteValueW,  Op::RegDeleteKeyW};
   std::vector<std::string> changes;
   for (const fake::Call& call : fake::Calls()) {
     if (changing.count(call.op) != 0) {

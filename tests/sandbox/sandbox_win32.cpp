@@ -123,7 +123,7 @@ std::vector<std::string> Sandbox::ListTree() const {
 
 void Sandbox::MakeKey(platform::HKEY root, std::string_view subKey) {
   ::HKEY key = nullptr;
-  if (::RegCreateKeyExA(RegRoot(root), std::string(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+  if (::RegCreateKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                         nullptr, &key, nullptr) == ERROR_SUCCESS) {
     ::RegCloseKey(key);
   }
@@ -131,7 +131,7 @@ void Sandbox::MakeKey(platform::HKEY root, std::string_view subKey) {
 
 bool Sandbox::KeyExists(platform::HKEY root, std::string_view subKey) const {
   ::HKEY key = nullptr;
-  if (::RegOpenKeyExA(RegRoot(root), std::string(subKey).c_str(), 0, KEY_READ, &key) !=
+  if (::RegOpenKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, KEY_READ, &key) !=
       ERROR_SUCCESS) {
     return false;
   }
@@ -142,7 +142,7 @@ bool Sandbox::KeyExists(platform::HKEY root, std::string_view subKey) const {
 void Sandbox::SetValue(platform::HKEY root, std::string_view subKey, std::string_view name,
                        platform::DWORD type, std::vector<std::uint8_t> data) {
   ::HKEY key = nullptr;
-  if (::RegCreateKeyExA(RegRoot(root), std::string(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+  if (::RegCreateKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                         nullptr, &key, nullptr) != ERROR_SUCCESS) {
     return;
   }
@@ -153,7 +153,7 @@ void Sandbox::SetValue(platform::HKEY root, std::string_view subKey, std::string
 std::optional<RegistryValue> Sandbox::GetValue(platform::HKEY root, std::string_view subKey,
                                                std::string_view name) const {
   ::HKEY key = nullptr;
-  if (::RegOpenKeyExA(RegRoot(root), std::string(subKey).c_str(), 0, KEY_READ, &key) !=
+  if (::RegOpenKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, KEY_READ, &key) !=
       ERROR_SUCCESS) {
     return std::nullopt;
   }
@@ -175,7 +175,7 @@ std::optional<RegistryValue> Sandbox::GetValue(platform::HKEY root, std::string_
 
 void Sandbox::DeleteValue(platform::HKEY root, std::string_view subKey, std::string_view name) {
   ::HKEY key = nullptr;
-  if (::RegOpenKeyExA(RegRoot(root), std::string(subKey).c_str(), 0, KEY_SET_VALUE, &key) !=
+  if (::RegOpenKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, KEY_SET_VALUE, &key) !=
       ERROR_SUCCESS) {
     return;
   }

@@ -237,33 +237,34 @@ TEST(FullPaths, RootsAndNormalForms) {
   }
 }
 
-TEST(WindowsPathForm, ExtendedOnlyFromMaxPathOn) {
+TEST(WindowsPathForm, ExtendedForEveryFullPath) {
   const std::string deep = "C:\\" + std::string(300, 'd');
   const std::u16string wideDeep = VnBase::Utf8ToUtf16(deep);
-  const std::string at259 = "C:\\" + std::string(256, 'x');
   struct Case {
     const char* label;
     std::string path;
     std::u16string expected;
   };
   const Case kCases[] = {
-      {.label = "short path unchanged, slashes and dots included",
+      {.label = "short path, normalised as Windows would the plain form",
        .path = "C:/App/./bin/../x.",
-       .expected = u"C:/App/./bin/../x."},
-      {.label = "259 units unchanged", .path = at259, .expected = VnBase::Utf8ToUtf16(at259)},
-      {.label = "260 units extended",
-       .path = at259 + "y",
-       .expected = u"\\\\?\\" + VnBase::Utf8ToUtf16(at259 + "y")},
-      {.label = "normalised as Windows would the short form",
+       .expected = u"\\\\?\\C:\\App\\x"},
+      {.label = "a device name reaches the file of that name",
+       .path = "C:\\App\\bin\\aux.dll",
+       .expected = u"\\\\?\\C:\\App\\bin\\aux.dll"},
+      {.label = "the file's own data is the file",
+       .path = "C:\\App\\install.lst::$DATA",
+       .expected = u"\\\\?\\C:\\App\\install.lst"},
+      {.label = "a named stream stays", .path = "C:\\App\\x.dll:extra", .expected = u"\\\\?\\C:\\App\\x.dll:extra"},
+      {.label = "a drive root", .path = "C:\\", .expected = u"\\\\?\\C:\\"},
+      {.label = "long, normalised",
        .path = deep + "/sub/./x/../file.txt. ",
        .expected = u"\\\\?\\" + wideDeep + u"\\sub\\file.txt"},
       {.label = "folder keeps its trailing separator",
        .path = deep + "\\bin\\",
        .expected = u"\\\\?\\" + wideDeep + u"\\bin\\"},
       {.label = "listing pattern", .path = deep + "/*", .expected = u"\\\\?\\" + wideDeep + u"\\*"},
-      {.label = "share",
-       .path = "\\\\srv\\share\\" + std::string(300, 's'),
-       .expected = u"\\\\?\\UNC\\srv\\share\\" + VnBase::Utf8ToUtf16(std::string(300, 's'))},
+      {.label = "share", .path = "\\\\srv\\share\\x", .expected = u"\\\\?\\UNC\\srv\\share\\x"},
       {.label = "already extended",
        .path = "\\\\?\\" + deep + "\\.",
        .expected = u"\\\\?\\" + wideDeep + u"\\."},
@@ -276,6 +277,7 @@ TEST(WindowsPathForm, ExtendedOnlyFromMaxPathOn) {
       {.label = "relative stays as it is",
        .path = std::string(300, 'r'),
        .expected = VnBase::Utf8ToUtf16(std::string(300, 'r'))},
+      {.label = "drive-relative stays as it is", .path = "C:x.dll", .expected = u"C:x.dll"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);

@@ -106,7 +106,7 @@ TEST_F(PlatformQueriesTest, RemovalOfTheOtherKind) {
   EXPECT_TRUE(box_.DirExists(box_.Path("folder")));
 }
 
-TEST_F(PlatformQueriesTest, ValueByByteName) {
+TEST_F(PlatformQueriesTest, ValueByName) {
   const std::string key = box_.Key("env");
   box_.SetString(kHkeyCurrentUser, key, "VORN_HOME", "C:\\Vorn");
   box_.SetValue(kHkeyCurrentUser, key, "Count", kRegDword, {1, 0, 0, 0});
@@ -114,22 +114,22 @@ TEST_F(PlatformQueriesTest, ValueByByteName) {
   UniqueKeyHandle readable;
   ASSERT_EQ(RegOpenKeyExA(kHkeyCurrentUser, key.c_str(), 0, kKeyQueryValue, readable.Receive()), 0);
   DWORD type = 0;
-  EXPECT_EQ(RegQueryValueExA(readable.Get(), "vorn_home", nullptr, &type, nullptr, nullptr), 0);
+  EXPECT_EQ(RegQueryValueExW(readable.Get(), u"vorn_home", nullptr, &type, nullptr, nullptr), 0);
   EXPECT_EQ(type, kRegSz);
   std::uint8_t data[16] = {};
   DWORD size = sizeof data;
-  EXPECT_EQ(RegQueryValueExA(readable.Get(), "Count", nullptr, &type, data, &size), 0);
+  EXPECT_EQ(RegQueryValueExW(readable.Get(), u"Count", nullptr, &type, data, &size), 0);
   EXPECT_EQ(type, kRegDword);
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(data[0], 1);
-  EXPECT_EQ(RegQueryValueExA(readable.Get(), "VORN_HOME ", nullptr, &type, nullptr, nullptr),
+  EXPECT_EQ(RegQueryValueExW(readable.Get(), u"VORN_HOME ", nullptr, &type, nullptr, nullptr),
             static_cast<LONG>(kErrorFileNotFound));
 
   UniqueKeyHandle enumerateOnly;
   ASSERT_EQ(RegOpenKeyExA(kHkeyCurrentUser, key.c_str(), 0, kKeyEnumerateSubKeys,
                           enumerateOnly.Receive()),
             0);
-  EXPECT_EQ(RegQueryValueExA(enumerateOnly.Get(), "VORN_HOME", nullptr, &type, nullptr, nullptr),
+  EXPECT_EQ(RegQueryValueExW(enumerateOnly.Get(), u"VORN_HOME", nullptr, &type, nullptr, nullptr),
             static_cast<LONG>(kErrorAccessDenied));
 }
 

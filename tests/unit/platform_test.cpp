@@ -118,10 +118,11 @@ TEST_F(PlatformTest, RegistryCodes) {
   box_.MakeKey(kHkeyCurrentUser, parent + "\\child");
   box_.MakeKey(kHkeyCurrentUser, box_.Key("leaf"));
 
-  EXPECT_EQ(RegDeleteKeyA(kHkeyCurrentUser, parent.c_str()), static_cast<LONG>(kErrorAccessDenied));
-  EXPECT_EQ(RegDeleteKeyA(kHkeyCurrentUser, box_.Key("missing").c_str()),
+  EXPECT_EQ(RegDeleteKeyW(kHkeyCurrentUser, W(parent).c_str()),
+            static_cast<LONG>(kErrorAccessDenied));
+  EXPECT_EQ(RegDeleteKeyW(kHkeyCurrentUser, W(box_.Key("missing")).c_str()),
             static_cast<LONG>(kErrorFileNotFound));
-  EXPECT_EQ(RegDeleteKeyA(kHkeyCurrentUser, box_.Key("leaf").c_str()), 0);
+  EXPECT_EQ(RegDeleteKeyW(kHkeyCurrentUser, W(box_.Key("leaf")).c_str()), 0);
   EXPECT_FALSE(box_.KeyExists(kHkeyCurrentUser, box_.Key("leaf")));
 
   UniqueKeyHandle key;
@@ -133,7 +134,7 @@ TEST_F(PlatformTest, RegistryCodes) {
   DWORD size = sizeof data;
   EXPECT_EQ(RegQueryValueExW(key.Get(), u"Missing", nullptr, &type, data, &size),
             static_cast<LONG>(kErrorFileNotFound));
-  EXPECT_EQ(RegDeleteValueA(key.Get(), "Missing"), static_cast<LONG>(kErrorFileNotFound));
+  EXPECT_EQ(RegDeleteValueW(key.Get(), u"Missing"), static_cast<LONG>(kErrorFileNotFound));
 
   const std::u16string text = u"0123456789";
   ASSERT_EQ(RegSetValueExW(key.Get(), u"Long", 0, kRegSz,

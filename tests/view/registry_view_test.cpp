@@ -88,8 +88,8 @@ TEST_F(RegistryView, AValueDeletedInTheViewStaysInTheRegistry) {
   ASSERT_EQ(platform::RegOpenKeyExA(platform::kHkeyCurrentUser, kKey, 0,
                                     platform::kKeyQueryValue | platform::kKeySetValue, &key),
             0);
-  EXPECT_EQ(platform::RegDeleteValueA(key, "Name"), 0);
-  EXPECT_EQ(platform::RegDeleteValueA(key, "Name"), platform::kErrorFileNotFound);
+  EXPECT_EQ(platform::RegDeleteValueW(key, u"Name"), 0);
+  EXPECT_EQ(platform::RegDeleteValueW(key, u"Name"), platform::kErrorFileNotFound);
   const std::vector<std::uint8_t> set = Text(L"set in the view");
   EXPECT_EQ(platform::RegSetValueExW(key, u"Other", 0, platform::kRegSz, set.data(),
                                      static_cast<platform::DWORD>(set.size())),
@@ -157,7 +157,7 @@ TEST_F(RegistryView, KeyDeletionsAnswerAsToAStandardUser) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     platform::fake::ScopedView view;
-    EXPECT_EQ(platform::RegDeleteKeyA(c.root, c.key.c_str()), c.code);
+    EXPECT_EQ(platform::RegDeleteKeyW(c.root, VnBase::Utf8ToUtf16(c.key).c_str()), c.code);
   }
   EXPECT_EQ(Take(), before);
 }
@@ -166,10 +166,10 @@ TEST_F(RegistryView, AKeyGoesOnceItsSubkeysAreDeletedInTheView) {
   MakeKey(L"Parent\\Child");
 
   platform::fake::ScopedView view;
-  EXPECT_EQ(platform::RegDeleteKeyA(platform::kHkeyCurrentUser, Below("Parent").c_str()),
+  EXPECT_EQ(platform::RegDeleteKeyW(platform::kHkeyCurrentUser, VnBase::Utf8ToUtf16(Below("Parent")).c_str()),
             platform::kErrorAccessDenied);
-  EXPECT_EQ(platform::RegDeleteKeyA(platform::kHkeyCurrentUser, Below("Parent\\Child").c_str()), 0);
-  EXPECT_EQ(platform::RegDeleteKeyA(platform::kHkeyCurrentUser, Below("Parent").c_str()), 0);
+  EXPECT_EQ(platform::RegDeleteKeyW(platform::kHkeyCurrentUser, VnBase::Utf8ToUtf16(Below("Parent\\Child")).c_str()), 0);
+  EXPECT_EQ(platform::RegDeleteKeyW(platform::kHkeyCurrentUser, VnBase::Utf8ToUtf16(Below("Parent")).c_str()), 0);
   platform::HKEY key = nullptr;
   EXPECT_EQ(platform::RegOpenKeyExA(platform::kHkeyCurrentUser, Below("Parent").c_str(), 0,
                                     platform::kKeyQueryValue, &key),
@@ -201,7 +201,7 @@ TEST_F(RegistryView, MachineValuesAreReadButNotWritten) {
   ASSERT_EQ(platform::RegOpenKeyExA(platform::kHkeyLocalMachine, kEnvironment, 0,
                                     platform::kKeyQueryValue, &key),
             0);
-  EXPECT_EQ(platform::RegDeleteValueA(key, "Path"), platform::kErrorAccessDenied);
+  EXPECT_EQ(platform::RegDeleteValueW(key, u"Path"), platform::kErrorAccessDenied);
   platform::RegCloseKey(key);
 }
 

@@ -56,16 +56,16 @@ TEST_F(Untouched, NothingOnDiskOrInTheRegistryChangesWhateverTheViewDoes) {
     ASSERT_EQ(platform::RegOpenKeyExA(platform::kHkeyCurrentUser, "Software\\VornViewTest", 0,
                                       platform::kKeyQueryValue | platform::kKeySetValue, &key),
               0);
-    EXPECT_EQ(platform::RegDeleteValueA(key, "Keep"), 0);
+    EXPECT_EQ(platform::RegDeleteValueW(key, u"Keep"), 0);
     const std::vector<std::uint8_t> bytes = Text(L"new");
     EXPECT_EQ(platform::RegSetValueExW(key, u"Added", 0, platform::kRegSz, bytes.data(),
                                        static_cast<platform::DWORD>(bytes.size())),
               0);
     platform::RegCloseKey(key);
     EXPECT_EQ(
-        platform::RegDeleteKeyA(platform::kHkeyCurrentUser, "Software\\VornViewTest\\Sub\\Deeper"),
+        platform::RegDeleteKeyW(platform::kHkeyCurrentUser, u"Software\\VornViewTest\\Sub\\Deeper"),
         0);
-    EXPECT_EQ(platform::RegDeleteKeyA(platform::kHkeyCurrentUser, "Software\\VornViewTest\\Sub"),
+    EXPECT_EQ(platform::RegDeleteKeyW(platform::kHkeyCurrentUser, u"Software\\VornViewTest\\Sub"),
               0);
     platform::Sleep(60000);
     EXPECT_EQ(platform::fake::ClockMilliseconds(), 60000u);

@@ -83,8 +83,8 @@ constexpr std::array<std::string_view, 4> kKeyParents = {
 };
 
 constexpr std::array<Op, 14> kFaultOps = {
-    Op::DeleteFileW,        Op::RemoveDirectoryW,    Op::RegDeleteKeyA,   Op::RegOpenKeyExA,
-    Op::RegQueryValueExW,   Op::RegSetValueExW,      Op::RegDeleteValueA, Op::FindFirstFileExW,
+    Op::DeleteFileW,        Op::RemoveDirectoryW,    Op::RegDeleteKeyW,   Op::RegOpenKeyExA,
+    Op::RegQueryValueExW,   Op::RegSetValueExW,      Op::RegDeleteValueW, Op::FindFirstFileExW,
     Op::FindNextFileW,      Op::CreateFileW,         Op::ReadFile,        Op::SetFileAttributesW,
     Op::GetExitCodeProcess, Op::SendMessageTimeoutW,
 };

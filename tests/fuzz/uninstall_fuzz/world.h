@@ -31,7 +31,7 @@ struct EntrySpec {
 struct KeySpec {
   bool machine = false;
   std::string path;
-  bool refusedForUser = false;  // RegDeleteKeyA denied until the companion lifts it
+  bool refusedForUser = false;  // RegDeleteKeyW denied until the companion lifts it
   bool refusedAlways = false;   // denied even with administrator rights
 };
 
