@@ -62,6 +62,13 @@ std::string_view WindowsName(std::string_view name, bool last);
 std::optional<std::string> NormalizeFullPath(std::string_view path);
 std::optional<std::u16string> NormalizeFullPath(std::u16string_view path);
 
+// A last name that a plain path takes for a device, in any folder: what
+// comes before its first "." or ":", blanks trimmed, is CON, PRN, AUX, NUL,
+// CONIN$, CONOUT$, COM1 to COM9 or LPT1 to LPT9, in any case ("aux.dll",
+// "nul", "COM1 .txt"). Only the extended form reaches a file of such a name.
+bool IsDeviceName(std::string_view name);
+bool IsDeviceName(std::u16string_view name);
+
 // A configuration file: a path whose last five bytes are ".toml", ASCII
 // letters in any case. Such files never keep the installation folder.
 bool IsConfigurationFile(std::string_view path);

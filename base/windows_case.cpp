@@ -52,7 +52,9 @@ std::string WindowsUppercase(std::string_view name) {
   std::string out;
   out.reserve(name.size());
   const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(name[at]); };
-  const auto follows = [&](std::size_t at) { return at < name.size() && (byte(at) & 0xC0) == 0x80; };
+  const auto follows = [&](std::size_t at) {
+    return at < name.size() && (byte(at) & 0xC0) == 0x80;
+  };
   std::size_t i = 0;
   while (i < name.size()) {
     const unsigned char lead = byte(i);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/path_rules.h"
-#include "base/text.h"
+#include "base/windows_case.h"
 
 namespace VnCheck {
 
@@ -18,22 +18,13 @@ PathKey MakePathKey(std::string_view path) {
     key.text = path;
     std::replace(key.text.begin(), key.text.end(), '/', '\\');
   }
-  key.text = VnBase::AsciiUppercase(key.text);
+  key.text = VnBase::WindowsUppercase(key.text);
   return key;
 }
 
 bool IsBelow(std::string_view inner, std::string_view folder) {
   if (inner.size() <= folder.size() || !inner.starts_with(folder)) return false;
   return folder.ends_with('\\') || inner[folder.size()] == '\\';
-}
-
-bool IsReservedName(std::string_view name) {
-  std::string_view stem = name.substr(0, name.find('.'));
-  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  const std::string upper = VnBase::AsciiUppercase(stem);
-  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
-  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-         upper[3] >= '1' && upper[3] <= '9';
 }
 
 }  // namespace VnCheck

@@ -13,7 +13,8 @@ struct PathKey {
 };
 
 // path in a form where equal texts mean one item: a full path as Windows
-// compares it (VnBase::ComparableFullPath), ASCII letters upper-cased,
+// compares it (VnBase::ComparableFullPath), upper-cased through Windows'
+// table (base/windows_case.h),
 // without a separator after its last name. A path that is not full ("C:x",
 // relative to a drive's current folder) cannot be resolved: its text, "/"
 // as "\" and upper-cased, with no root.
@@ -31,9 +32,5 @@ inline std::size_t AppendComparablePath(std::string_view path, std::string& out)
 
 // True when inner lies below folder, both path keys.
 bool IsBelow(std::string_view inner, std::string_view folder);
-
-// The names Windows reserves for devices, in any case and with any
-// extension: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9.
-bool IsReservedName(std::string_view name);
 
 }  // namespace VnCheck

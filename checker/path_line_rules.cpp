@@ -103,7 +103,7 @@ void CheckNames(std::string_view rest, const LineContext& c) {
                 "the name " + Quoted(name) +
                     " ends in a dot or a space, which Windows drops: it names another item");
     }
-    if (!reserved && IsReservedName(name)) {
+    if (!reserved && VnBase::IsDeviceName(name)) {
       reserved = true;
       c.out.Add(Code::ReservedName,
                 "the name " + Quoted(name) +

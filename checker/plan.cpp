@@ -7,6 +7,7 @@
 #include "base/install_list_text.h"
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "base/windows_case.h"
 #include "base/windows_path.h"
 #include "checker/companion_assumption.h"
 #include "checker/companion_run.h"
@@ -267,7 +268,8 @@ void Run::CloseFolder() {
     VnUtils::FolderListing listing(VnBase::ToWindowsPath(plan_.installDir), kind);
     while (auto entry = listing.Next()) {
       if (shown++ < 3) {
-        left += (left.empty() ? "" : ", ") + plan_.installDir + "\\" + VnBase::Utf16ToUtf8(entry->name);
+        left +=
+            (left.empty() ? "" : ", ") + plan_.installDir + "\\" + VnBase::Utf16ToUtf8(entry->name);
       }
     }
     if (listing.Unreadable())
@@ -283,8 +285,10 @@ void Run::CollectItems() {
     std::string same = kind + '|' + scope + '|';
     if (kind == "file" || kind == "folder") {
       same += ComparablePath(item);
+    } else if (kind == "path-entry") {
+      same += VnBase::AsciiUppercase(item);  // entries match in ASCII case only
     } else {
-      same += VnBase::AsciiUppercase(item);
+      same += VnBase::WindowsUppercase(item);
     }
     if (!seen.insert(std::move(same)).second) return;
     plan_.items.push_back({std::move(kind), std::move(scope), std::move(item), present});
@@ -302,6 +306,7 @@ void Run::CollectItems() {
       continue;
     }
     Named named = NameOf(plan_.installDir, *line);
+    if (!named.placed) continue;  // it names no item
     const bool present = Present(named);
     add(std::move(named.kind), std::move(named.scope), std::move(named.item), present);
   }

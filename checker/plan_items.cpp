@@ -80,8 +80,8 @@ bool Present(const Named& named) {
     platform::UniqueKeyHandle key;
     const std::u16string subKey = VnBase::Utf8ToUtf16(named.target);
     const platform::LONG rc = platform::RegOpenKeyExW(
-        named.machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser, subKey.c_str(),
-        0, platform::kKeyQueryValue, key.Receive());
+        named.machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser, subKey.c_str(), 0,
+        platform::kKeyQueryValue, key.Receive());
     return rc != static_cast<platform::LONG>(platform::kErrorFileNotFound);
   }
   auto environment = VnUtils::OpenEnvironmentKey(named.machine, platform::kKeyQueryValue);

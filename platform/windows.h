@@ -217,8 +217,7 @@ DWORD GetTempPathW(DWORD size, char16_t* buffer);
 // UTF-8 would name another key or value.
 // The A call takes an ASCII path of the program's own (the environment keys).
 LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD options, REGSAM access, HKEY* result);
-LONG RegOpenKeyExW(HKEY root, const char16_t* subKey, DWORD options, REGSAM access,
-                   HKEY* result);
+LONG RegOpenKeyExW(HKEY root, const char16_t* subKey, DWORD options, REGSAM access, HKEY* result);
 // With data and size both null it asks only whether the value exists (0) or
 // not (2); the key needs KEY_QUERY_VALUE.
 LONG RegQueryValueExW(HKEY key, const char16_t* name, DWORD* reserved, DWORD* type,

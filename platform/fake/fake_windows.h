@@ -138,7 +138,7 @@ struct Origin {
 
 // One node of the file system: a file or a folder.
 struct Node {
-  std::u16string name;  // as created
+  std::u16string name;                      // as created
   std::optional<std::u16string> shortName;  // its 8.3 alias, where it has one
   bool directory = false;
   DWORD attributes = 0;

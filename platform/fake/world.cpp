@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/path_rules.h"
 #include "base/text.h"
 
 namespace platform::fake {
@@ -37,20 +38,6 @@ std::u16string Trimmed(std::u16string_view name, bool last) {
 bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) {
   return text.size() >= prefix.size() &&
          VnBase::AsciiUppercase(text.substr(0, prefix.size())) == VnBase::AsciiUppercase(prefix);
-}
-
-// A name that Win32 takes for a DOS device in a plain path, in any folder:
-// what comes before its first "." or ":", blanks trimmed.
-bool IsDeviceName(std::u16string_view name) {
-  name = name.substr(0, std::min(name.find(u'.'), name.find(u':')));
-  while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
-  const std::u16string upper = VnBase::AsciiUppercase(name);
-  if (upper == u"AUX" || upper == u"CON" || upper == u"NUL" || upper == u"PRN" ||
-      upper == u"CONIN$" || upper == u"CONOUT$") {
-    return true;
-  }
-  return upper.size() == 4 && (upper.starts_with(u"COM") || upper.starts_with(u"LPT")) &&
-         upper[3] >= u'1' && upper[3] <= u'9';
 }
 
 // The file system's reading of a last name "name:stream:type": the file's
@@ -119,7 +106,7 @@ std::optional<ParsedPath> Parse(std::u16string_view path) {
     std::u16string part(path.substr(i, j - i));
     if (!literal) part = Trimmed(part, last);
     if (last && !part.empty() && part != u"." && part != u"..") {
-      parsed.device = !literal && IsDeviceName(part);
+      parsed.device = !literal && VnBase::IsDeviceName(std::u16string_view(part));
       LastName read = ReadStream(std::move(part));
       part = std::move(read.name);
       parsed.stream = read.stream;
@@ -181,7 +168,8 @@ void RemoveChild(Node& folder, std::u16string_view name) {
 
 std::shared_ptr<Node> ChildOf(const std::shared_ptr<Node>& dir, std::u16string_view name) {
   if (!dir || !dir->directory) return nullptr;
-  if (dir->origin && !dir->origin->listed && dir->origin->asked.insert(WindowsUppercase(name)).second) {
+  if (dir->origin && !dir->origin->listed &&
+      dir->origin->asked.insert(WindowsUppercase(name)).second) {
     // The source answers by the name it stores, also when asked through an
     // alias or in another case: that is the name the view keys it by, and a
     // name asked before keeps what the run made of it.
@@ -276,9 +264,10 @@ Lookup Resolve(std::u16string_view path, bool followLast) {
   if (drive && (path.size() == 2 || !IsSeparator(path[2]))) {
     // "C:x": the drive's current folder, else its root.
     const std::u16string& current = TheWorld().currentDirectory;
-    absolute = VnBase::AsciiUppercase(current.substr(0, 2)) == VnBase::AsciiUppercase(path.substr(0, 2))
-                   ? current
-                   : std::u16string(path.substr(0, 2)) + u"\\";
+    absolute =
+        VnBase::AsciiUppercase(current.substr(0, 2)) == VnBase::AsciiUppercase(path.substr(0, 2))
+            ? current
+            : std::u16string(path.substr(0, 2)) + u"\\";
     if (!IsSeparator(absolute.back())) absolute += u'\\';
     absolute += path.substr(2);
     path = absolute;

@@ -13,8 +13,7 @@ LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD options, REGSAM access, 
   return rc;
 }
 
-LONG RegOpenKeyExW(HKEY root, const char16_t* subKey, DWORD options, REGSAM access,
-                   HKEY* result) {
+LONG RegOpenKeyExW(HKEY root, const char16_t* subKey, DWORD options, REGSAM access, HKEY* result) {
   ::HKEY opened = nullptr;
   LONG rc = ::RegOpenKeyExW(Key(root), W(subKey), options, access, &opened);
   *result = opened;
@@ -37,7 +36,9 @@ LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD reserved, DWORD type,
   return ::RegSetValueExW(Key(key), W(name), reserved, type, data, size);
 }
 
-LONG RegDeleteValueW(HKEY key, const char16_t* name) { return ::RegDeleteValueW(Key(key), W(name)); }
+LONG RegDeleteValueW(HKEY key, const char16_t* name) {
+  return ::RegDeleteValueW(Key(key), W(name));
+}
 LONG RegDeleteKeyW(HKEY root, const char16_t* subKey) {
   return ::RegDeleteKeyW(Key(root), W(subKey));
 }

@@ -61,4 +61,47 @@ TEST(FakeWorld, ListingThroughALinkShowsTheTarget) {
   EXPECT_EQ(box.ReadFile(box.Path("target\\keep.txt")), "keep");
 }
 
+// What Windows does and Wine 8 does not show, as the in-memory Windows
+// answers it: the file's own data stream names the file, and "C:x" is read
+// against the drive's current folder; and the ANSI code page can be another.
+TEST(FakeWorld, NamesWineDoesNotReadAsWindows) {
+  vorn_test::Sandbox box;
+  const auto W = [](std::string_view s) { return VnBase::Utf8ToUtf16(s); };
+  struct Case {
+    const char* label;
+    std::string path;
+    bool reachesTheFile;
+  };
+  const Case kCases[] = {
+      {.label = "own data", .path = box.Path("x.dll::$DATA"), .reachesTheFile = true},
+      {.label = "own data, short form", .path = box.Path("x.dll:$data"), .reachesTheFile = true},
+      {.label = "a named stream", .path = box.Path("x.dll:extra"), .reachesTheFile = false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    box.MakeFile(box.Path("x.dll"), "x");
+    EXPECT_EQ(GetFileAttributesW(W(c.path).c_str()) != kInvalidFileAttributes, c.reachesTheFile);
+    EXPECT_EQ(DeleteFileW(W(c.path).c_str()) != 0, c.reachesTheFile);
+    if (!c.reachesTheFile) {
+      EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+    }
+    EXPECT_EQ(box.FileExists(box.Path("x.dll")), !c.reachesTheFile);
+  }
+
+  box.MakeFile(box.Path("current\\x.dll"));
+  box.MakeFile("C:\\x.dll");
+  fake::SetCurrentDirectory(W(box.Path("current")));
+  EXPECT_TRUE(DeleteFileW(u"C:x.dll"));
+  EXPECT_FALSE(box.Exists(box.Path("current\\x.dll")));
+  EXPECT_TRUE(box.Exists("C:\\x.dll"));
+
+  box.MakeKey(kHkeyCurrentUser, box.Key("V\xC3\xB6rn"));
+  ASSERT_TRUE(fake::SetAnsiCodePage(65001));
+  EXPECT_FALSE(fake::SetAnsiCodePage(932));
+  UniqueKeyHandle key;
+  EXPECT_EQ(RegOpenKeyExA(kHkeyCurrentUser, box.Key("V\xC3\xB6rn").c_str(), 0, kKeyQueryValue,
+                          key.Receive()),
+            0);
+}
+
 }  // namespace

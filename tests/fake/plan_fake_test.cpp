@@ -149,8 +149,16 @@ class PlanFakeTest : public ::testing::Test {
     return box_->GetValue(root, key, item.item).has_value();
   }
 
+  // Drops the user's own files of LayOut, so that the folders can go.
+  void WithoutUserFiles() {
+    for (const char* mine : {"\\lib\\mine.txt", "\\notes\\todo.txt"}) {
+      EXPECT_TRUE(platform::DeleteFileW(VnBase::Utf8ToUtf16(app_ + mine).c_str()));
+    }
+  }
+
   std::optional<Sandbox> box_;
   std::string app_;
+  std::string alias_;  // a short name a row made
 };
 
 TEST_F(PlanFakeTest, AFullPlanChangesNothing) {
@@ -237,7 +245,13 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
     const char* label;
     std::function<void(PlanFakeTest&)> arrange;  // after LayOut
     std::function<std::string(const PlanFakeTest&)> list;
-    int exitCode;  // of the worker
+    int exitCode;                                               // of the worker
+    std::function<void(const PlanFakeTest&)> expect = nullptr;  // after the run
+  };
+  const auto gone = [](std::vector<std::string> relative) {
+    return [relative](const PlanFakeTest& t) {
+      for (const std::string& path : relative) EXPECT_FALSE(t.box_->Exists(path)) << path;
+    };
   };
   const Case kCases[] = {
       {.label = "a user's file keeps its folder and the installation folder",
@@ -245,12 +259,7 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
        .list = [](const PlanFakeTest& t) { return t.SampleList(); },
        .exitCode = 0},
       {.label = "only configuration left: the folder goes whole",
-       .arrange =
-           [](PlanFakeTest& t) {
-             for (const char* mine : {"\\lib\\mine.txt", "\\notes\\todo.txt"}) {
-               EXPECT_TRUE(platform::DeleteFileW(VnBase::Utf8ToUtf16(t.app_ + mine).c_str()));
-             }
-           },
+       .arrange = [](PlanFakeTest& t) { t.WithoutUserFiles(); },
        .list = [](const PlanFakeTest& t) { return t.SampleList(); },
        .exitCode = 0},
       {.label = "a key with a subkey hands over; the user entries before it still go",
@@ -343,6 +352,131 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
        .arrange = [](PlanFakeTest&) {},
        .list = [](const PlanFakeTest& t) { return t.SampleList() + "PATH:C:\\Windows\r\n"; },
        .exitCode = 0},
+      {.label = "a key and a variable with names beyond ASCII",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeKey(platform::kHkeyCurrentUser, "Software\\V\xC3\xB6rn Tools");
+             t.box_->SetString(platform::kHkeyCurrentUser, "Environment", "V\xC3\x96RN_HOME", "x");
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return t.SampleList() +
+                    "HKCU:Software\\V\xC3\xB6rn Tools\r\nUSERENV:V\xC3\x96RN_HOME\r\n";
+           },
+       .exitCode = 0,
+       .expect =
+           [](const PlanFakeTest& t) {
+             EXPECT_FALSE(
+                 t.box_->KeyExists(platform::kHkeyCurrentUser, "Software\\V\xC3\xB6rn Tools"));
+             EXPECT_FALSE(
+                 t.box_->GetValue(platform::kHkeyCurrentUser, "Environment", "V\xC3\x96RN_HOME"));
+           }},
+      {.label = "the same in a UTF-16 list",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeKey(platform::kHkeyCurrentUser, "Software\\V\xC3\xB6rn Tools");
+             t.box_->SetString(platform::kHkeyCurrentUser, "Environment", "V\xC3\x96RN_HOME", "x");
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return vorn_test::Utf16LeList(VnBase::Utf8ToUtf16(
+                 t.SampleList() +
+                 "HKCU:Software\\V\xC3\xB6rn Tools\r\nUSERENV:V\xC3\x96RN_HOME\r\n"));
+           },
+       .exitCode = 0,
+       .expect =
+           [](const PlanFakeTest& t) {
+             EXPECT_FALSE(
+                 t.box_->KeyExists(platform::kHkeyCurrentUser, "Software\\V\xC3\xB6rn Tools"));
+             EXPECT_FALSE(
+                 t.box_->GetValue(platform::kHkeyCurrentUser, "Environment", "V\xC3\x96RN_HOME"));
+           }},
+      {.label = "a share line and an extended-form line are used as written",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeFile("\\\\server\\share\\Vorn\\x.dll");
+             t.box_->MakeFile("C:\\Other\\y.dll");
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return t.SampleList() +
+                    "\\\\server\\share\\Vorn\\x.dll\r\n\\\\?\\C:\\Other\\y.dll\r\n";
+           },
+       .exitCode = 0,
+       .expect = gone({"\\\\server\\share\\Vorn\\x.dll", "C:\\Other\\y.dll"})},
+      {.label = "device names reach the files of those names",
+       .arrange =
+           [](PlanFakeTest& t) {
+             for (const char* name : {"\\bin\\aux.dll", "\\bin\\nul", "\\lib\\COM1.dat"}) {
+               t.box_->MakeFile("\\\\?\\" + t.app_ + name);
+             }
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return t.SampleList() + "bin\\aux.dll\r\nbin\\nul\r\nlib\\COM1.dat\r\n";
+           },
+       .exitCode = 0,
+       .expect =
+           [](const PlanFakeTest& t) {
+             for (const char* name : {"\\bin\\aux.dll", "\\bin\\nul", "\\lib\\COM1.dat"}) {
+               EXPECT_FALSE(t.box_->Exists("\\\\?\\" + t.app_ + name)) << name;
+             }
+             EXPECT_FALSE(t.box_->Exists(t.app_ + "\\bin"));
+           }},
+      {.label = "the list's own data names the list, below a read-only file",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeFile(t.app_ + "\\bin\\locked.dat", "x", platform::kFileAttributeReadonly);
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return "bin\\locked.dat\r\ninstall.lst::$DATA\r\n" + t.SampleList();
+           },
+       .exitCode = 2,
+       .expect =
+           [](const PlanFakeTest& t) {
+             EXPECT_TRUE(t.box_->FileExists(t.app_ + "\\install.lst"));
+           }},
+      {.label = "a key path Windows refuses and a drive-relative line are done untouched",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeKey(platform::kHkeyCurrentUser, "Software\\VornPlanRooted");
+             fake::SetCurrentDirectory(u"C:\\Users\\user\\AppData\\Local\\Temp");
+             t.box_->MakeFile("C:\\Users\\user\\AppData\\Local\\Temp\\x.dll");
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return t.SampleList() + "HKCU:\\Software\\VornPlanRooted\r\nC:x.dll\r\n";
+           },
+       .exitCode = 0,
+       .expect =
+           [](const PlanFakeTest& t) {
+             EXPECT_TRUE(t.box_->KeyExists(platform::kHkeyCurrentUser, "Software\\VornPlanRooted"));
+             EXPECT_TRUE(t.box_->FileExists("C:\\Users\\user\\AppData\\Local\\Temp\\x.dll"));
+           }},
+      {.label = "a name in another case beyond A-Z names the same file",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.WithoutUserFiles();
+             t.box_->MakeFile(t.app_ + "\\lib\\\xC3\x84rger.dll");
+           },
+       .list = [](const PlanFakeTest& t) { return t.SampleList() + "lib\\\xC3\xA4rger.dll\r\n"; },
+       .exitCode = 0,
+       .expect = [](const PlanFakeTest& t) { EXPECT_FALSE(t.box_->Exists(t.app_)); }},
+      {.label = "a line through a folder's short name",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.WithoutUserFiles();
+             t.box_->MakeFile(t.app_ + "\\Long Folder Name\\library-file.dll");
+             t.alias_ = t.box_->ShortName(t.app_ + "\\Long Folder Name").value_or("");
+             EXPECT_FALSE(t.alias_.empty());
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return "Long Folder Name\\\r\n" + t.SampleList() + t.alias_ + "\\library-file.dll\r\n";
+           },
+       .exitCode = 0,
+       .expect = [](const PlanFakeTest& t) { EXPECT_FALSE(t.box_->Exists(t.app_)); }},
       {.label = "no list: only the configuration-file test",
        .arrange =
            [](PlanFakeTest& t) {
@@ -390,6 +524,7 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
                                              << FormatPlanText(plan);
       ++compared;
     }
+    if (c.expect) c.expect(*this);
   }
   std::cout << "plan against the worker: " << compared << " items compared\n";
 }

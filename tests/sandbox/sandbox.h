@@ -61,6 +61,10 @@ class Sandbox {
   void SetAttributes(std::string_view path, platform::DWORD attributes);
   // Opens path (a folder too) with the given sharing, held until the result ends.
   [[nodiscard]] std::unique_ptr<OpenHold> HoldOpen(std::string_view path, platform::DWORD share);
+  // The 8.3 alias of the last name of path, given one here if this world
+  // gives it none by itself (Windows and Wine make their own); nothing when
+  // there is no such item or the name needs none.
+  [[nodiscard]] std::optional<std::string> ShortName(std::string_view path);
   // Every file and folder below Root(), as paths relative to it, sorted.
   [[nodiscard]] std::vector<std::string> ListTree() const;
 

@@ -81,6 +81,29 @@ std::unique_ptr<OpenHold> Sandbox::HoldOpen(std::string_view path, platform::DWO
   return std::make_unique<FakeHold>(h);
 }
 
+std::optional<std::string> Sandbox::ShortName(std::string_view path) {
+  fake::Node* node = fake::Find(Utf8ToUtf16(path));
+  if (node == nullptr) return std::nullopt;
+  if (!node->shortName) {
+    // The first six letters of the name and the first three of its
+    // extension, upper-cased, with "~1" between: as Windows makes them.
+    const std::u16string& name = node->name;
+    const auto dot = name.rfind(u'.');
+    std::u16string stem, extension;
+    for (char16_t c : name.substr(0, dot)) {
+      if (c != u' ' && c != u'.' && stem.size() < 6) stem += VnBase::AsciiUpper(c);
+    }
+    if (dot != std::u16string::npos) {
+      for (char16_t c : name.substr(dot + 1)) {
+        if (extension.size() < 3) extension += VnBase::AsciiUpper(c);
+      }
+    }
+    const std::u16string alias = stem + u"~1" + (extension.empty() ? u"" : u"." + extension);
+    if (alias == name || !fake::SetShortName(Utf8ToUtf16(path), alias)) return std::nullopt;
+  }
+  return VnBase::Utf16ToUtf8(*node->shortName);
+}
+
 std::vector<std::string> Sandbox::ListTree() const {
   std::vector<std::string> out;
   if (const fake::Node* node = fake::Find(Utf8ToUtf16(root_))) Walk(*node, "", out);

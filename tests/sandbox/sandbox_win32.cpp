@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
+#include "base/text.h"
 #include "tests/sandbox/sandbox.h"
 #include "tests/wine/wine_support.h"
-#include "base/text.h"
 
 namespace vorn_test {
 
@@ -111,6 +111,17 @@ std::unique_ptr<OpenHold> Sandbox::HoldOpen(std::string_view path, platform::DWO
   return std::make_unique<Win32Hold>(h);
 }
 
+std::optional<std::string> Sandbox::ShortName(std::string_view path) {
+  wchar_t shortPath[MAX_PATH];
+  const DWORD n = ::GetShortPathNameW(Wide(path).c_str(), shortPath, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::nullopt;
+  const std::wstring_view found(shortPath, n);
+  const std::wstring_view name = found.substr(found.find_last_of(L'\\') + 1);
+  const std::string alias = Narrow(name);
+  if (path.ends_with(alias)) return std::nullopt;  // the name is its own alias
+  return alias;
+}
+
 std::vector<std::string> Sandbox::ListTree() const {
   // The sandbox names folders without the trailing separator.
   std::vector<std::string> out = vorn_test::ListTree(Wide(root_));
@@ -123,16 +134,15 @@ std::vector<std::string> Sandbox::ListTree() const {
 
 void Sandbox::MakeKey(platform::HKEY root, std::string_view subKey) {
   ::HKEY key = nullptr;
-  if (::RegCreateKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) == ERROR_SUCCESS) {
+  if (::RegCreateKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
     ::RegCloseKey(key);
   }
 }
 
 bool Sandbox::KeyExists(platform::HKEY root, std::string_view subKey) const {
   ::HKEY key = nullptr;
-  if (::RegOpenKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, KEY_READ, &key) !=
-      ERROR_SUCCESS) {
+  if (::RegOpenKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
     return false;
   }
   ::RegCloseKey(key);
@@ -142,8 +152,8 @@ bool Sandbox::KeyExists(platform::HKEY root, std::string_view subKey) const {
 void Sandbox::SetValue(platform::HKEY root, std::string_view subKey, std::string_view name,
                        platform::DWORD type, std::vector<std::uint8_t> data) {
   ::HKEY key = nullptr;
-  if (::RegCreateKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+  if (::RegCreateKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS) {
     return;
   }
   ::RegSetValueExW(key, Wide(name).c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
@@ -153,8 +163,7 @@ void Sandbox::SetValue(platform::HKEY root, std::string_view subKey, std::string
 std::optional<RegistryValue> Sandbox::GetValue(platform::HKEY root, std::string_view subKey,
                                                std::string_view name) const {
   ::HKEY key = nullptr;
-  if (::RegOpenKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, KEY_READ, &key) !=
-      ERROR_SUCCESS) {
+  if (::RegOpenKeyExW(RegRoot(root), Wide(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   DWORD type = 0;

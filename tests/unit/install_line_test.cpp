@@ -1,5 +1,6 @@
 // The grammar of an install.lst line and the resolution of its paths.
 #include "base/install_line.h"
+#include "base/path_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,14 @@ TEST(ResolveInstallPath, Table) {
       {.folder = "C:\\Vorn", .line = "D:\\x\\..\\y", .resolved = "D:\\x\\..\\y"},
       {.folder = "C:\\Vorn", .line = "\\data\\a.txt", .resolved = "C:\\data\\a.txt"},
       {.folder = "C:\\Vorn", .line = "/data/a.txt", .resolved = "C:/data/a.txt"},
+      // Two separators begin a full path of its own: a share, a device form.
+      {.folder = "C:\\Vorn",
+       .line = "\\\\server\\share\\Vorn\\x.dll",
+       .resolved = "\\\\server\\share\\Vorn\\x.dll"},
+      {.folder = "C:\\Vorn",
+       .line = "\\\\?\\C:\\Other\\y.dll",
+       .resolved = "\\\\?\\C:\\Other\\y.dll"},
+      {.folder = "C:\\Vorn", .line = "//server/share/x", .resolved = "//server/share/x"},
       // A rooted line under a share stays on the share, whatever the current drive.
       {.folder = "\\\\server\\share\\Vorn",
        .line = "\\data",
@@ -201,6 +210,7 @@ TEST(ResolveInstallPath, WhatNamesADirectory) {
   }
 }
 
+// A line the uninstaller can place, and the key path Windows is given.
 }  // namespace
 }  // namespace VnUtils
 
@@ -284,11 +294,68 @@ TEST(NamesInstallList, ComparedAsWindowsComparesPaths) {
       {.folder = "C:\\Vorn", .line = "bin\\install.lst", .list = false},
       {.folder = "C:\\Vorn", .line = "install.lst.bak", .list = false},
       {.folder = "C:\\Vorn", .line = "D:\\Vorn\\install.lst", .list = false},
+      // The file's own data is the file; a named stream is not.
+      {.folder = "C:\\Vorn", .line = "install.lst::$DATA", .list = true},
+      {.folder = "C:\\Vorn", .line = "install.lst:$Data", .list = true},
+      {.folder = "C:\\Vorn", .line = "install.lst:extra", .list = false},
+      // Names compare through Windows' uppercase table.
+      {.folder = "C:\\V\xC3\xB6rn", .line = "C:\\V\xC3\x96RN\\install.lst", .list = true},
+      {.folder = "C:\\V\xC4\xB1rn", .line = "C:\\VIRN\\install.lst", .list = false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string("folder '") + c.folder + "' line '" + c.line + "'");
     EXPECT_EQ(VnBase::NamesInstallList(c.folder, VnBase::ResolveInstallPath(c.folder, c.line)),
               c.list);
+  }
+}
+
+// A line the uninstaller can place, and the key path Windows is given.
+TEST(ListedItems, WhatALineCanPlace) {
+  struct Case {
+    const char* line;
+    bool placed;
+  };
+  const Case kCases[] = {
+      {.line = "bin\\x.dll", .placed = true},
+      {.line = "\\x.dll", .placed = true},
+      {.line = "D:\\x.dll", .placed = true},
+      {.line = "\\\\server\\share\\x.dll", .placed = true},
+      {.line = "\\\\?\\C:\\x.dll", .placed = true},
+      {.line = "\\\\?\\GLOBALROOT\\Device\\x", .placed = true},
+      {.line = "C:x.dll", .placed = false},
+      {.line = "C:", .placed = false},
+      {.line = "\\\\server", .placed = false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(VnBase::NamesPlacedItem(VnBase::ResolveInstallPath("C:\\Vorn", c.line)), c.placed);
+  }
+
+  struct KeyCase {
+    const char* rest;
+    std::optional<std::string> path;
+  };
+  const KeyCase kKeys[] = {
+      {.rest = "Software\\Vorn", .path = "Software\\Vorn"},
+      {.rest = "Software\\Vorn\\", .path = "Software\\Vorn"},
+      {.rest = "Software\\\\Vorn\\\\Tools", .path = "Software\\Vorn\\Tools"},
+      {.rest = "Software/Vorn", .path = "Software/Vorn"},
+      {.rest = "", .path = ""},
+      {.rest = "\\Software\\Vorn", .path = std::nullopt},
+  };
+  for (const KeyCase& c : kKeys) {
+    SCOPED_TRACE(c.rest);
+    EXPECT_EQ(VnBase::ListedKeyPath(c.rest), c.path);
+  }
+}
+
+TEST(IsDeviceName, InAnyCaseWithAnyExtension) {
+  for (const char* name :
+       {"aux", "AUX.dll", "nul.", "Com1.dat", "lpt9", "con .txt", "CONIN$", "prn:x"}) {
+    EXPECT_TRUE(VnBase::IsDeviceName(std::string_view(name))) << name;
+  }
+  for (const char* name : {"auxx.dll", "com0", "com10", "lpt", "xnul", "n\xC3\xBCl"}) {
+    EXPECT_FALSE(VnBase::IsDeviceName(std::string_view(name))) << name;
   }
 }
 

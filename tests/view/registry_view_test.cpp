@@ -166,10 +166,15 @@ TEST_F(RegistryView, AKeyGoesOnceItsSubkeysAreDeletedInTheView) {
   MakeKey(L"Parent\\Child");
 
   platform::fake::ScopedView view;
-  EXPECT_EQ(platform::RegDeleteKeyW(platform::kHkeyCurrentUser, VnBase::Utf8ToUtf16(Below("Parent")).c_str()),
+  EXPECT_EQ(platform::RegDeleteKeyW(platform::kHkeyCurrentUser,
+                                    VnBase::Utf8ToUtf16(Below("Parent")).c_str()),
             platform::kErrorAccessDenied);
-  EXPECT_EQ(platform::RegDeleteKeyW(platform::kHkeyCurrentUser, VnBase::Utf8ToUtf16(Below("Parent\\Child")).c_str()), 0);
-  EXPECT_EQ(platform::RegDeleteKeyW(platform::kHkeyCurrentUser, VnBase::Utf8ToUtf16(Below("Parent")).c_str()), 0);
+  EXPECT_EQ(platform::RegDeleteKeyW(platform::kHkeyCurrentUser,
+                                    VnBase::Utf8ToUtf16(Below("Parent\\Child")).c_str()),
+            0);
+  EXPECT_EQ(platform::RegDeleteKeyW(platform::kHkeyCurrentUser,
+                                    VnBase::Utf8ToUtf16(Below("Parent")).c_str()),
+            0);
   platform::HKEY key = nullptr;
   EXPECT_EQ(platform::RegOpenKeyExA(platform::kHkeyCurrentUser, Below("Parent").c_str(), 0,
                                     platform::kKeyQueryValue, &key),

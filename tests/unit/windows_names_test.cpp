@@ -1,0 +1,164 @@
+// Names as Windows reads them, pinned down in both worlds: which names are
+// one (its uppercase table), what a plain path whose last name is a device
+// name reaches, short aliases, key paths Windows refuses, and the code page
+// of an A call. Where Wine and the in-memory Windows disagree, the fake is
+// wrong.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/text.h"
+#include "base/windows_case.h"
+#include "platform/unique_handle.h"
+#include "platform/windows.h"
+#include "tests/sandbox/sandbox.h"
+
+namespace {
+
+using namespace platform;  // NOLINT(google-build-using-namespace)
+using vorn_test::Sandbox;
+
+std::u16string W(std::string_view s) { return VnBase::Utf8ToUtf16(s); }
+
+class WindowsNamesTest : public ::testing::Test {
+ protected:
+  Sandbox box_;
+};
+
+// Each row seen under Wine 8 for file and key names alike: a letter and its
+// simple uppercase form are one name where the uppercase letter's lowercase
+// is that letter again; beyond the Basic Multilingual Plane nothing folds.
+TEST_F(WindowsNamesTest, CaseThroughTheUppercaseTable) {
+  struct Case {
+    const char* label;
+    const char* stored;
+    const char* asked;
+    bool same;
+  };
+  const Case kCases[] = {
+      {.label = "a umlaut", .stored = "\xC3\x84rger", .asked = "\xC3\xA4RGER", .same = true},
+      {.label = "y diaeresis", .stored = "\xC3\xBF", .asked = "\xC5\xB8", .same = true},
+      {.label = "Cyrillic", .stored = "\xD0\xB2", .asked = "\xD0\x92", .same = true},
+      {.label = "Georgian", .stored = "\xE1\x83\x90", .asked = "\xE1\xB2\x90", .same = true},
+      {.label = "circled a", .stored = "\xE2\x93\x90", .asked = "\xE2\x92\xB6", .same = true},
+      {.label = "fullwidth a", .stored = "\xEF\xBD\x81", .asked = "\xEF\xBC\xA1", .same = true},
+      {.label = "sigma", .stored = "\xCF\x83", .asked = "\xCE\xA3", .same = true},
+      {.label = "final sigma", .stored = "\xCF\x82", .asked = "\xCE\xA3", .same = false},
+      {.label = "dotless i", .stored = "\xC4\xB1", .asked = "I", .same = false},
+      {.label = "long s", .stored = "\xC5\xBF", .asked = "S", .same = false},
+      {.label = "micro sign", .stored = "\xC2\xB5", .asked = "\xCE\x9C", .same = false},
+      {.label = "titlecase dz", .stored = "\xC7\x85", .asked = "\xC7\x84", .same = false},
+      {.label = "sharp s", .stored = "\xC3\x9F", .asked = "\xE1\xBA\x9E", .same = false},
+      {.label = "Deseret",
+       .stored = "\xF0\x90\x90\xA8",
+       .asked = "\xF0\x90\x90\x80",
+       .same = false},
+  };
+  int row = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    // A name of its own per row: "sigma" and "final sigma" share an answer.
+    const std::string prefix = "n" + std::to_string(row++) + "_";
+    box_.MakeFile(box_.Path(prefix + c.stored), "x");
+    const std::u16string asked = W(box_.Path(prefix + c.asked));
+    EXPECT_EQ(GetFileAttributesW(asked.c_str()) != kInvalidFileAttributes, c.same);
+    EXPECT_EQ(VnBase::SameWindowsName(std::string(c.stored), std::string(c.asked)), c.same);
+
+    box_.MakeKey(kHkeyCurrentUser, box_.Key(prefix + c.stored));
+    UniqueKeyHandle opened;
+    const std::u16string askedKey = W(box_.Key(prefix + c.asked));
+    EXPECT_EQ(
+        RegOpenKeyExW(kHkeyCurrentUser, askedKey.c_str(), 0, kKeyQueryValue, opened.Receive()) == 0,
+        c.same);
+  }
+}
+
+// A plain path whose last name is a device name reaches the device, whatever
+// the extension; the extended form reaches the file of that name.
+TEST_F(WindowsNamesTest, DeviceNamesOnlyThroughTheExtendedForm) {
+  const char* const kNames[] = {"aux", "aux.dll", "AUX .txt", "com1.dat", "nul.", "nul.txt.bak"};
+  for (const char* name : kNames) {
+    SCOPED_TRACE(name);
+    const std::string extended = "\\\\?\\" + box_.Path(name);
+    box_.MakeFile(extended, "x");
+    ASSERT_TRUE(box_.FileExists(extended));
+    const std::u16string plain = W(box_.Path(name));
+    EXPECT_EQ(GetFileAttributesW(plain.c_str()), kFileAttributeArchive);
+    EXPECT_FALSE(DeleteFileW(plain.c_str()));
+    EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
+    EXPECT_TRUE(box_.FileExists(extended));
+    EXPECT_TRUE(DeleteFileW(W(extended).c_str()));
+    EXPECT_FALSE(box_.FileExists(extended));
+  }
+}
+
+// A short alias leads to the item like its long name, in either form; a
+// listing through it answers with the stored name.
+TEST_F(WindowsNamesTest, ShortAliasReachesTheItem) {
+  const std::string folder = box_.Path("Long Folder Name");
+  box_.MakeFile(folder + "\\library-file.dll", "x");
+  const std::optional<std::string> alias = box_.ShortName(folder);
+  ASSERT_TRUE(alias.has_value());
+  const std::string throughAlias = box_.Path(*alias + "\\library-file.dll");
+
+  WIN32_FIND_DATAW data{};
+  UniqueFindHandle find(FindFirstFileW(W(throughAlias).c_str(), &data));
+  ASSERT_TRUE(find.IsValid());
+  EXPECT_EQ(std::u16string(data.cFileName), u"library-file.dll");
+  UniqueFindHandle listing(FindFirstFileW(W(box_.Path(*alias)).c_str(), &data));
+  ASSERT_TRUE(listing.IsValid());
+  EXPECT_EQ(std::u16string(data.cFileName), u"Long Folder Name");
+
+  EXPECT_TRUE(DeleteFileW(W("\\\\?\\" + throughAlias).c_str()));
+  EXPECT_FALSE(box_.FileExists(folder + "\\library-file.dll"));
+  EXPECT_TRUE(RemoveDirectoryW(W(box_.Path(*alias)).c_str()));
+  EXPECT_FALSE(box_.Exists(folder));
+}
+
+TEST_F(WindowsNamesTest, KeyPathsWindowsRefuses) {
+  box_.MakeKey(kHkeyCurrentUser, box_.Key("Parent\\Leaf"));
+  struct Case {
+    const char* label;
+    std::string path;
+    LONG open;    // RegOpenKeyExW
+    LONG remove;  // RegDeleteKeyW on the leaf, made again before each row
+  };
+  const Case kCases[] = {
+      {.label = "a leading separator",
+       .path = "\\" + box_.Key("Parent\\Leaf"),
+       .open = static_cast<LONG>(kErrorBadPathname),
+       .remove = static_cast<LONG>(kErrorBadPathname)},
+      {.label = "a trailing separator: opened, but not deleted so",
+       .path = box_.Key("Parent\\Leaf\\"),
+       .open = 0,
+       .remove = static_cast<LONG>(kErrorFileNotFound)},
+      {.label = "a doubled separator", .path = box_.Key("Parent\\\\Leaf"), .open = 0, .remove = 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    box_.MakeKey(kHkeyCurrentUser, box_.Key("Parent\\Leaf"));
+    UniqueKeyHandle opened;
+    EXPECT_EQ(
+        RegOpenKeyExW(kHkeyCurrentUser, W(c.path).c_str(), 0, kKeyQueryValue, opened.Receive()),
+        c.open);
+    opened.Reset();
+    EXPECT_EQ(RegDeleteKeyW(kHkeyCurrentUser, W(c.path).c_str()), c.remove);
+    EXPECT_EQ(box_.KeyExists(kHkeyCurrentUser, box_.Key("Parent\\Leaf")), c.remove != 0);
+  }
+}
+
+// An A call's bytes are read in the ANSI code page (1252 here, as on most
+// machines): UTF-8 bytes name another key.
+TEST_F(WindowsNamesTest, ACallsReadTheAnsiCodePage) {
+  box_.MakeKey(kHkeyCurrentUser, box_.Key("V\xC3\xB6rn"));
+  UniqueKeyHandle byCodePage;
+  EXPECT_EQ(RegOpenKeyExA(kHkeyCurrentUser, box_.Key("V\xF6rn").c_str(), 0, kKeyQueryValue,
+                          byCodePage.Receive()),
+            0);
+  UniqueKeyHandle byUtf8;
+  EXPECT_EQ(RegOpenKeyExA(kHkeyCurrentUser, box_.Key("V\xC3\xB6rn").c_str(), 0, kKeyQueryValue,
+                          byUtf8.Receive()),
+            static_cast<LONG>(kErrorFileNotFound));
+}
+
+}  // namespace
