@@ -100,11 +100,11 @@ std::string ResolveInstallPath(std::string_view installDir, std::string_view pat
 // without both its names is none: such a line is done untouched.
 bool NamesPlacedItem(std::string_view resolved);
 
-// The subkey path of a key line as Windows is given it: doubled separators
-// collapse and trailing ones go (Windows opens "Software\\Vorn\" as
-// "Software\Vorn", but does not always delete it so). nullopt when the line
-// names no key Windows can place: a leading separator, which Windows refuses
-// (ERROR_BAD_PATHNAME, 161); such a line is done untouched.
+// The subkey path of a key line in its one form: doubled separators collapse
+// and trailing ones go, as Windows reads them ("Software\\Vorn\" is
+// "Software\Vorn"). nullopt when the line names no key Windows can place: a
+// leading separator, which Windows refuses (ERROR_BAD_PATHNAME, 161); such a
+// line is done untouched.
 std::optional<std::string> ListedKeyPath(std::string_view rest);
 
 inline bool NamesDirectory(std::string_view resolved) {

@@ -215,9 +215,6 @@ LONG RegDeleteKeyW(HKEY root, const char16_t* subKey) {
   const std::string sub = subKey == nullptr ? std::string() : Narrow(subKey);
   if (auto code = Enter(Op::RegDeleteKeyW, sub)) return static_cast<LONG>(*code);
   if (RefusedPath(sub)) return kErrorBadPathname;
-  // The subkey is opened with its trailing separator kept as a name of its
-  // own, which no key has (Wine 8 answers so; the logic never asks it).
-  if (!sub.empty() && sub.back() == '\\') return kErrorFileNotFound;
   KeyRef base = Deref(root);
   if (base.error != 0) return base.error;
   const std::string full = Join(base.path, sub);

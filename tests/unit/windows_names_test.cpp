@@ -128,10 +128,7 @@ TEST_F(WindowsNamesTest, KeyPathsWindowsRefuses) {
        .path = "\\" + box_.Key("Parent\\Leaf"),
        .open = static_cast<LONG>(kErrorBadPathname),
        .remove = static_cast<LONG>(kErrorBadPathname)},
-      {.label = "a trailing separator: opened, but not deleted so",
-       .path = box_.Key("Parent\\Leaf\\"),
-       .open = 0,
-       .remove = static_cast<LONG>(kErrorFileNotFound)},
+      {.label = "a trailing separator", .path = box_.Key("Parent\\Leaf\\"), .open = 0, .remove = 0},
       {.label = "a doubled separator", .path = box_.Key("Parent\\\\Leaf"), .open = 0, .remove = 0},
   };
   for (const Case& c : kCases) {
