@@ -113,7 +113,24 @@ std::string ResolveInstallPath(std::string_view installDir, std::string_view pat
 }
 
 bool NamesPlacedItem(std::string_view resolved) {
-  return IsFullPath(resolved) || IsDevicePath(resolved);
+  if (!IsFullPath(resolved) && !IsDevicePath(resolved)) return false;
+  if (!resolved.starts_with("\\\\?\\")) return true;
+  // Windows takes "\\?\" literally: "/" is no separator there (one ending
+  // the line stands for the separator of a file line below such a folder),
+  // "." or ".." no name, and a doubled separator past the root an empty name.
+  const std::string_view names = resolved.substr(
+      RootLength(resolved), resolved.size() - RootLength(resolved) - (resolved.back() == '/'));
+  if (names.find('/') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  bool named = false;
+  for (std::size_t i = 0; i <= names.size(); ++i) {
+    if (i < names.size() && names[i] != '\\') continue;
+    const std::string_view name = names.substr(start, i - start);
+    if (name == "." || name == ".." || (name.empty() && named && i < names.size())) return false;
+    named = named || !name.empty();
+    start = i + 1;
+  }
+  return true;
 }
 
 std::optional<std::string> ListedKeyPath(std::string_view rest) {

@@ -96,8 +96,10 @@ std::string ResolveInstallPath(std::string_view installDir, std::string_view pat
 // Whether a resolved path names an item the uninstaller can place: a full
 // path, or a device form ("\\?\...", "\\.\...") used as written. A
 // drive-relative path ("C:x.dll") names an item of the drive's current
-// folder, which for the worker is wherever it was started, and a share
-// without both its names is none: such a line is done untouched.
+// folder, which for the worker is wherever it was started; a share without
+// both its names is none; and neither is a "\\?\" path holding a "/", a "."
+// or ".." name or an empty one, which Windows refuses (it takes that form
+// literally). Such a line is done untouched.
 bool NamesPlacedItem(std::string_view resolved);
 
 // The subkey path of a key line in its one form: doubled separators collapse

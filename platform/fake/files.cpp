@@ -32,31 +32,6 @@ DWORD MissingCode(const Lookup& where) {
   return where.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
 }
 
-// How Windows refuses a path before it looks for anything. A plain path of
-// MAX_PATH units or more is "not found" (the program carries no long-path
-// manifest). The extended form "\\?\" skips normalisation, so "/", "." and
-// ".." in it are taken literally, and no file system takes them as names.
-constexpr std::size_t kMaxPathUnits = 260;
-
-std::optional<DWORD> PathRefusal(const char16_t* path) {
-  if (path == nullptr) return kErrorInvalidParameter;
-  std::u16string_view text(path);
-  if (!text.starts_with(u"\\\\?\\")) {
-    if (text.size() >= kMaxPathUnits) return kErrorPathNotFound;
-    return std::nullopt;
-  }
-  text.remove_prefix(4);
-  if (text.find(u'/') != std::u16string_view::npos) return kErrorInvalidName;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != u'\\') continue;
-    const std::u16string_view name = text.substr(start, i - start);
-    if (name == u"." || name == u"..") return kErrorInvalidName;
-    start = i + 1;
-  }
-  return std::nullopt;
-}
-
 bool EndsWithSeparator(std::u16string_view path) {
   return !path.empty() && (path.back() == u'\\' || path.back() == u'/');
 }

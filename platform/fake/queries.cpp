@@ -40,6 +40,10 @@ DWORD GetFileAttributesW(const char16_t* name) {
     TheWorld().lastError = *code;
     return kInvalidFileAttributes;
   }
+  if (auto refused = PathRefusal(name)) {
+    TheWorld().lastError = *refused;
+    return kInvalidFileAttributes;
+  }
   const std::u16string_view text(name);
   const Lookup where = Resolve(text);
   // A plain path to a device answers for the device: an archive file.

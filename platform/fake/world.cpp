@@ -100,10 +100,17 @@ std::optional<ParsedPath> Parse(std::u16string_view path) {
   }
   std::size_t i = 0;
   while (i <= path.size()) {
+    // "\\?\" takes its names literally: only "\" separates, and "/", "." or
+    // ".." no name holds.
     std::size_t j = i;
-    while (j < path.size() && !IsSeparator(path[j])) ++j;
+    while (j < path.size() && (literal ? path[j] != u'\\' : !IsSeparator(path[j]))) ++j;
     const bool last = j == path.size();
     std::u16string part(path.substr(i, j - i));
+    // Right after the root Windows passes over separators even there.
+    if (literal &&
+        (part == u"." || part == u".." || (part.empty() && !parsed.parts.empty() && !last))) {
+      return std::nullopt;
+    }
     if (!literal) part = Trimmed(part, last);
     if (last && !part.empty() && part != u"." && part != u"..") {
       parsed.device = !literal && VnBase::IsDeviceName(std::u16string_view(part));
@@ -138,6 +145,39 @@ std::shared_ptr<Node> FollowLinks(std::shared_ptr<Node> node, int depth) {
 }  // namespace
 
 std::string_view OpName(Op op) { return kOpNames[static_cast<std::size_t>(op)]; }
+
+// How Windows refuses a path before it looks for anything. A plain path of
+// MAX_PATH units or more is "not found" (the program carries no long-path
+// manifest). The extended form "\\?\" skips normalisation, so "/", "." and
+// ".." in it are taken literally, and no file system takes them as names.
+std::optional<DWORD> PathRefusal(const char16_t* path) {
+  constexpr std::size_t kMaxPathUnits = 260;
+  if (path == nullptr) return kErrorInvalidParameter;
+  std::u16string_view text(path);
+  if (!text.starts_with(u"\\\\?\\")) {
+    if (text.size() >= kMaxPathUnits) return kErrorPathNotFound;
+    return std::nullopt;
+  }
+  text.remove_prefix(4);
+  if (text.find(u'/') != std::u16string_view::npos) return kErrorInvalidName;
+  // An empty name, too, but for separators right after a drive ("\\?\C:\\x"
+  // is taken).
+  std::size_t start = 0;
+  std::size_t names = 0;
+  bool afterDrive = false;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u'\\') continue;
+    const std::u16string_view name = text.substr(start, i - start);
+    if (name == u"." || name == u"..") return kErrorInvalidName;
+    if (name.empty() && i < text.size() && names > 0 && !afterDrive) return kErrorInvalidName;
+    if (!name.empty()) {
+      afterDrive = names == 0 && name.size() == 2 && name[1] == u':';
+      ++names;
+    }
+    start = i + 1;
+  }
+  return std::nullopt;
+}
 
 std::shared_ptr<Node> FindChild(const Node& folder, std::u16string_view name) {
   const std::u16string key = WindowsUppercase(name);

@@ -145,6 +145,11 @@ RegValue* ValueOf(RegKey& key, std::u16string_view name);
 bool DeletionRefused(const Node& node);
 bool MachineWriteRefused(HKEY root);
 
+// How Windows refuses a path before it looks for anything: null (87); a
+// plain path of MAX_PATH units or more (3: this program has no long-path
+// manifest); "\\?\" with a "/", a "." or ".." name or an empty one (123).
+std::optional<DWORD> PathRefusal(const char16_t* path);
+
 // Intermediate reparse folders are followed; the last component is followed
 // only with followLast.
 Lookup Resolve(std::u16string_view path, bool followLast = false);

@@ -325,6 +325,11 @@ TEST(ListedItems, WhatALineCanPlace) {
       {.line = "C:x.dll", .placed = false},
       {.line = "C:", .placed = false},
       {.line = "\\\\server", .placed = false},
+      {.line = "\\\\?\\C:\\Vorn\\..\\x.dll", .placed = false},
+      {.line = "\\\\?\\C:\\Vorn/x.dll", .placed = false},
+      {.line = "\\\\?\\C:\\Vorn\\\\x.dll", .placed = false},
+      {.line = "\\\\?\\C:\\Vorn\\bin\\", .placed = true},
+      {.line = "\\\\.\\C:\\Vorn\\..\\x.dll", .placed = true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);

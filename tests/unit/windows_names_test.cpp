@@ -115,6 +115,35 @@ TEST_F(WindowsNamesTest, ShortAliasReachesTheItem) {
   EXPECT_FALSE(box_.Exists(folder));
 }
 
+// The extended form takes its names literally: no "/", "." or ".." and no
+// empty name, but for separators right after the drive.
+TEST_F(WindowsNamesTest, ExtendedFormTakesNamesLiterally) {
+  box_.MakeFile(box_.Path("dir\\x.dll"), "x");
+  const std::string extended = "\\\\?\\" + box_.Root();
+  struct Case {
+    const char* label;
+    std::string path;
+    DWORD code;  // 0: the file is reached
+  };
+  const Case kCases[] = {
+      {.label = "as stored", .path = extended + "\\dir\\x.dll", .code = 0},
+      {.label = "a doubled separator",
+       .path = extended + "\\dir\\\\x.dll",
+       .code = kErrorInvalidName},
+      {.label = "a dot", .path = extended + "\\dir\\.\\x.dll", .code = kErrorInvalidName},
+      {.label = "two dots", .path = extended + "\\dir\\..\\dir\\x.dll", .code = kErrorInvalidName},
+      {.label = "a slash", .path = extended + "\\dir/x.dll", .code = kErrorInvalidName},
+      {.label = "separators after the drive",
+       .path = "\\\\?\\C:\\\\" + box_.Root().substr(3) + "\\dir\\x.dll",
+       .code = 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const DWORD attributes = GetFileAttributesW(W(c.path).c_str());
+    EXPECT_EQ(attributes == kInvalidFileAttributes ? GetLastError() : 0, c.code);
+  }
+}
+
 TEST_F(WindowsNamesTest, KeyPathsWindowsRefuses) {
   box_.MakeKey(kHkeyCurrentUser, box_.Key("Parent\\Leaf"));
   struct Case {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <string>
@@ -71,6 +72,13 @@ Ran RunListCheck(const std::wstring& arguments, const std::wstring& scratch) {
   return ran;
 }
 
+// The path in the form that reaches exactly its item, a device name too.
+std::wstring Extended(const std::wstring& path) {
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path;
+  if (path.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + path.substr(2);
+  return L"\\\\?\\" + path;
+}
+
 // --- The file --------------------------------------------------------------
 
 TEST(ListCheckExecutableTest, IsA64BitConsoleProgramWithSystemImportsOnly) {
@@ -115,8 +123,9 @@ TEST(ListCheckExecutableTest, IsA64BitConsoleProgramWithSystemImportsOnly) {
 
 // --- A sample installation ------------------------------------------------------
 
+// Members are public: the table's steps arrange each case through them.
 class ListCheckWineTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_FALSE(ListCheckPath().empty()) << "VORN_LIST_CHECK_EXE is not set";
     id_ = std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
@@ -233,7 +242,7 @@ class ListCheckWineTest : public ::testing::Test {
     const std::string kind = item.String("kind");
     const std::wstring name = Wide(item.String("item"));
     if (kind == "file" || kind == "folder" || kind == "installation-folder") {
-      return PathExists(name);
+      return PathExists(Extended(name));
     }
     if (kind == "key") {
       const std::wstring prefix = L"HKEY_CURRENT_USER\\";
@@ -261,6 +270,7 @@ class ListCheckWineTest : public ::testing::Test {
   }
 
   std::wstring id_, root_, app_, temp_, key_;
+  std::wstring shared_;  // a file on a share a row made
   SavedUserVariable savedPath_{L"Path"};
   SavedUserVariable savedHome_{L"VORN_LIST_CHECK_HOME"};
   SavedUserVariable savedUnset_{L"VORN_LIST_CHECK_UNSET"};
@@ -432,6 +442,147 @@ TEST_F(ListCheckWineTest, PlanAgreesWithTheRealRun) {
     EXPECT_LT(gone, items->items.size());
   }
   std::cout << "plan against the real run: " << compared << " items compared\n";
+}
+
+// A share of this Wine prefix: Wine maps "\\server\share" to a folder of its
+// own below dosdevices/unc.
+std::optional<std::wstring> MakeShare() {
+  const std::optional<std::string> drive = UnixPath(L"C:\\");
+  if (!drive) return std::nullopt;
+  // C: is "<prefix>/dosdevices/c:" or "<prefix>/drive_c".
+  std::string dosdevices = *drive;
+  while (!dosdevices.empty() && dosdevices.back() == '/') dosdevices.pop_back();
+  dosdevices = dosdevices.substr(0, dosdevices.rfind('/'));
+  if (!dosdevices.ends_with("/dosdevices")) dosdevices += "/dosdevices";
+  const std::wstring share = L"\\\\vornhost\\vornshare";
+  RunUnix(L"/bin/mkdir -p \"" + Wide(dosdevices) + L"/unc/vornhost/vornshare\"");
+  for (int i = 0; i < 100 && !PathExists(share); ++i) ::Sleep(20);
+  if (!PathExists(share)) return std::nullopt;
+  return share;
+}
+
+// Names as Windows reads them, through the built programs: what the plan
+// says of each item is what the worker then does, and every line reaches
+// the item it names (the installation folder goes when all of it is gone).
+TEST_F(ListCheckWineTest, PlanAndRunReachWhatWindowsNames) {
+  struct Case {
+    const char* label;
+    std::function<std::string(ListCheckWineTest&)> arrange;  // the lines it adds to the list
+    bool utf16 = false;
+    std::function<void(const ListCheckWineTest&)> expect = nullptr;
+  };
+  const Case kCases[] = {
+      {.label = "a key and a variable with names beyond ASCII",
+       .arrange =
+           [](ListCheckWineTest& t) {
+             MakeUserKey(t.key_ + L"\\V\u00f6rn Tools");
+             SetUserVariable(L"V\u00d6RN_LIST_CHECK", L"x");
+             return "HKCU:" + Narrow(t.key_) +
+                    "\\V\xC3\xB6rn Tools\r\nUSERENV:V\xC3\x96RN_LIST_CHECK\r\n";
+           },
+       .expect =
+           [](const ListCheckWineTest& t) {
+             EXPECT_FALSE(UserKeyExists(t.key_ + L"\\V\u00f6rn Tools"));
+             EXPECT_FALSE(UserVariable(L"V\u00d6RN_LIST_CHECK").has_value());
+           }},
+      {.label = "the same in a UTF-16 list",
+       .arrange =
+           [](ListCheckWineTest& t) {
+             MakeUserKey(t.key_ + L"\\V\u00f6rn Tools");
+             SetUserVariable(L"V\u00d6RN_LIST_CHECK", L"x");
+             return "HKCU:" + Narrow(t.key_) +
+                    "\\V\xC3\xB6rn Tools\r\nUSERENV:V\xC3\x96RN_LIST_CHECK\r\n";
+           },
+       .utf16 = true,
+       .expect =
+           [](const ListCheckWineTest& t) {
+             EXPECT_FALSE(UserKeyExists(t.key_ + L"\\V\u00f6rn Tools"));
+             EXPECT_FALSE(UserVariable(L"V\u00d6RN_LIST_CHECK").has_value());
+           }},
+      {.label = "a line on a share and one in the extended form",
+       .arrange =
+           [](ListCheckWineTest& t) {
+             const std::optional<std::wstring> share = MakeShare();
+             EXPECT_TRUE(share.has_value());
+             t.shared_ = share.value_or(L"C:") + L"\\" + t.id_ + L"\\x.dll";
+             EXPECT_TRUE(WriteFileText(t.shared_, "installed"));
+             EXPECT_TRUE(WriteFileText(t.root_ + L"\\Other\\y.dll", "installed"));
+             return Narrow(t.shared_) + "\r\n\\\\?\\" + Narrow(t.root_) + "\\Other\\y.dll\r\n";
+           },
+       .expect =
+           [](const ListCheckWineTest& t) {
+             EXPECT_FALSE(PathExists(t.shared_));
+             EXPECT_FALSE(PathExists(t.root_ + L"\\Other\\y.dll"));
+           }},
+      {.label = "device names",
+       .arrange =
+           [](ListCheckWineTest& t) {
+             MakeDirs(t.app_ + L"\\lib");
+             for (const wchar_t* name : {L"bin\\aux.dll", L"bin\\nul", L"lib\\COM1.dat"}) {
+               EXPECT_TRUE(WriteFileText(Extended(t.app_ + L"\\" + name), "installed"));
+             }
+             return std::string("lib\\\r\nbin\\aux.dll\r\nbin\\nul\r\nlib\\COM1.dat\r\n");
+           }},
+      {.label = "a name in another case beyond A-Z",
+       .arrange =
+           [](ListCheckWineTest& t) {
+             EXPECT_TRUE(WriteFileText(t.app_ + L"\\lib\\\u00c4rger.dll", "installed"));
+             return std::string("lib\\\r\nlib\\\xC3\xA4rger.dll\r\n");
+           }},
+      {.label = "a line through a folder's short name",
+       .arrange =
+           [](ListCheckWineTest& t) {
+             const std::wstring folder = t.app_ + L"\\Long Folder Name";
+             EXPECT_TRUE(WriteFileText(folder + L"\\library-file.dll", "installed"));
+             wchar_t alias[MAX_PATH];
+             const DWORD n = ::GetShortPathNameW(folder.c_str(), alias, MAX_PATH);
+             EXPECT_GT(n, 0u);
+             const std::wstring name =
+                 std::wstring(alias, n).substr(std::wstring(alias, n).rfind(L'\\') + 1);
+             EXPECT_NE(name, L"Long Folder Name");
+             return "Long Folder Name\\\r\n" + Narrow(name) + "\\library-file.dll\r\n";
+           }},
+  };
+  std::size_t compared = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(WriteFileText(app_ + L"\\bin\\vorn.exe", "installed"));
+    std::string list = "bin\\\r\nbin\\vorn.exe\r\n" + c.arrange(*this);
+    if (c.utf16) {
+      std::string utf16 = "\xFF\xFE";
+      for (const wchar_t unit : Wide(list)) {
+        utf16 += static_cast<char>(unit & 0xFF);
+        utf16 += static_cast<char>(unit >> 8);
+      }
+      list = utf16;
+    }
+    ASSERT_TRUE(WriteFileText(app_ + L"\\install.lst", list));
+
+    const Ran ran = RunListCheck(L"--json --plan \"" + app_ + L"\"", root_);
+    ASSERT_EQ(ran.exitCode, 0u) << ran.out;
+    const auto plan = ParseJson(ran.out);
+    ASSERT_TRUE(plan.has_value()) << ran.out;
+    const Json* items = plan->Get("items");
+    ASSERT_NE(items, nullptr);
+
+    auto worker = StartStagedWorker(temp_, app_);
+    ASSERT_TRUE(worker->Started());
+    auto box = WaitForBox(kCompleted, kWait);
+    ASSERT_TRUE(box.has_value()) << "no completion box";
+    EXPECT_TRUE(Press(*box, IDOK));
+    EXPECT_EQ(worker->WaitExit(kWait), 0u);
+
+    EXPECT_FALSE(PathExists(app_));
+    for (const Json& item : items->items) {
+      const bool predicted = item.String("after") == "present";
+      EXPECT_EQ(Present(item), predicted) << item.String("kind") << " " << item.String("item");
+      ++compared;
+    }
+    if (c.expect) c.expect(*this);
+  }
+  std::cout << "names: " << compared << " items compared\n";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/install_line.h"
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "base/windows_case.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace vorn_fuzz {
@@ -619,18 +620,21 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
       case VnBase::LineKind::UserVariable:
         // "Path" is every program's, never one installer's variable.
         if (!rest.empty() && !VnBase::EqualsIgnoreAsciiCase(rest, "Path")) {
-          named.variables.emplace(machine, VnBase::AsciiUppercase(rest));
+          named.variables.emplace(machine, VnBase::WindowsUppercase(rest));
         }
         break;
       case VnBase::LineKind::MachineKey:
       case VnBase::LineKind::UserKey: {
+        // A key path that begins with a separator is one Windows refuses: it
+        // names no key.
+        if (!rest.empty() && rest[0] == '\\') break;
         std::string key = machine ? "HKLM" : "HKCU";
         bool any = false;
         std::size_t start = 0;
         for (std::size_t k = 0; k <= rest.size(); ++k) {
           if (k < rest.size() && rest[k] != '\\') continue;
           if (k > start) {
-            key += "\\" + VnBase::AsciiUppercase(std::string_view(rest).substr(start, k - start));
+            key += "\\" + VnBase::WindowsUppercase(std::string_view(rest).substr(start, k - start));
             any = true;
           }
           start = k + 1;
@@ -639,11 +643,15 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
         break;
       }
       case VnBase::LineKind::FileOrDirectory: {
-        ++named.pathLines;
         std::string full;
         bool absolute = true;
         if (rest.size() >= 2 && rest[1] == ':') {
+          // "C:x" is relative to the drive's current folder: no item of the list.
+          if (rest.size() < 3 || !VnBase::IsPathSeparator(rest[2])) break;
           full = rest;
+        } else if (rest.size() >= 2 && VnBase::IsPathSeparator(rest[0]) &&
+                   VnBase::IsPathSeparator(rest[1])) {
+          full = rest;  // a share, or a device form: as written
         } else if (!rest.empty() && VnBase::IsPathSeparator(rest[0])) {
           full = RootOf(s.home) + rest;  // the installation folder's drive or share
         } else {
@@ -654,6 +662,7 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
           if (full.empty() || !VnBase::IsPathSeparator(full.back())) full += '\\';
           full += rest;
         }
+        ++named.pathLines;
         const bool folder =
             !full.empty() && (full.back() == '\\' || (!absolute && full.back() == '/'));
         std::string place = PlaceOf(before, full).value_or("");

@@ -3,10 +3,15 @@
 //
 // The oracle reads the list as the README tells installer authors to write
 // it, not through the uninstaller's resolution: a relative line after the
-// installation folder, a separator-first line on the folder's root (drive or
-// share), "." and ".." as Windows takes them, a line ending in NULs naming
-// the item before them, a line holding a NUL elsewhere naming nothing, a line
-// that names install.lst itself or the variable Path naming nothing.
+// installation folder, a line with a single leading separator on the
+// folder's root (drive or share), one with two (a share, a device form) and
+// one with a drive and its separator as written, "." and ".." as Windows
+// takes them, every name reaching the item of that name (a device name, a
+// short alias, a name in another case through Windows' uppercase table, the
+// file's own "::$DATA"), a line ending in NULs naming the item before them,
+// and naming nothing: a line holding a NUL elsewhere, one relative to a
+// drive's current folder ("C:x"), a key path that begins with a separator,
+// a line that names install.lst itself or the variable Path.
 #pragma once
 
 #include <cstdint>

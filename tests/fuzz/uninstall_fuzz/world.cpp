@@ -6,6 +6,7 @@
 
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "base/windows_case.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace vorn_fuzz {
@@ -47,17 +48,67 @@ const std::array<InstallChoice, 20> kInstallChoices = {{
     {"-uninstall=C:\\Vorn", ""},
 }};
 
-constexpr std::array<std::string_view, 28> kNames = {
-    "bin",      "lib",          "share",         "doc",          "app.exe",
-    "core.dll", "readme.txt",   "settings.toml", "Theme.TOML",   "mine.txt",
-    "a b",      "x.y.z",        "V\xC3\xB6rn",   "\xE6\x97\xA5", "s\xED\xA0\x80",
-    "BIN",      "plugins",      "old.toml",      "notes",        "VornUninstall.exe",
-    "data",     "cache",        "install.lst",   "INSTALL.LST",  "Vorn",
-    "toml",     "app.toml.bak", "deep",
+// Device names, made through the extended form; a long name with a short
+// alias (kShortNames); a name beyond ASCII in two cases.
+constexpr std::array<std::string_view, 33> kNames = {
+    "bin",
+    "lib",
+    "share",
+    "doc",
+    "app.exe",
+    "core.dll",
+    "readme.txt",
+    "settings.toml",
+    "Theme.TOML",
+    "mine.txt",
+    "a b",
+    "x.y.z",
+    "V\xC3\xB6rn",
+    "\xE6\x97\xA5",
+    "s\xED\xA0\x80",
+    "BIN",
+    "plugins",
+    "old.toml",
+    "notes",
+    "VornUninstall.exe",
+    "data",
+    "cache",
+    "install.lst",
+    "INSTALL.LST",
+    "Vorn",
+    "toml",
+    "app.toml.bak",
+    "aux.dll",
+    "nul",
+    "Long Folder Name",
+    "\xC3\x84rger.dll",
+    "\xC3\xA4RGER.DLL",
+    "deep",
 };
 
-constexpr std::array<std::string_view, 9> kVariables = {
-    "VORN_HOME", "VORN_USER", "Path", "PATH", "Path ", "OTHER", "V\xC3\x96RN", "a=b", "TEMP",
+struct ShortName {
+  std::string_view name;
+  std::string_view alias;
+};
+constexpr std::array<ShortName, 1> kShortNames = {{{"Long Folder Name", "LONGFO~1"}}};
+
+std::string_view AliasOf(std::string_view name) {
+  for (const ShortName& s : kShortNames) {
+    if (s.name == name) return s.alias;
+  }
+  return {};
+}
+
+// A plain full path in its extended form, which reaches names a plain path
+// cannot ("aux.dll", "nul").
+std::string Extended(std::string_view path) {
+  if (path.starts_with("\\\\")) return "\\\\?\\UNC\\" + std::string(path.substr(2));
+  return "\\\\?\\" + std::string(path);
+}
+
+constexpr std::array<std::string_view, 10> kVariables = {
+    "VORN_HOME", "VORN_USER",   "Path", "PATH",        "Path ",
+    "OTHER",     "V\xC3\x96RN", "a=b",  "v\xC3\xB6rn", "TEMP",
 };
 
 // Entries of Path values, and of PATH lines; "{}" stands for the
@@ -276,10 +327,17 @@ class Decoder {
     } else if ((form & 2) && e.path.starts_with("\\\\")) {
       const auto share = e.path.find('\\', e.path.find('\\', 2) + 1);
       text = share == std::string::npos ? "\\" : e.path.substr(share);
+    } else if (form & 0x40) {
+      text = Extended(e.path);
     } else {
       text = e.path;
     }
-    if (form & 0x10) text = VnBase::AsciiUppercase(text);
+    if (form & 0x10) text = VnBase::WindowsUppercase(text);
+    // Through the last name's short alias.
+    if (const std::string_view alias = AliasOf(VnBase::FileName(e.path));
+        (form & 0x20) && !alias.empty() && text.ends_with(VnBase::FileName(e.path))) {
+      text.replace(text.size() - VnBase::FileName(e.path).size(), std::string::npos, alias);
+    }
     if (folder) text += (form & 8) ? "/" : "\\";
     return text;
   }
@@ -292,12 +350,13 @@ class Decoder {
         return EntryLine(s_.entries[item.index], form);
       case Item::Kind::Key: {
         const KeySpec& k = s_.keys[item.index];
-        return std::string(k.machine ? "HKLM:" : "HKCU:") +
-               ((form & 8) ? VnBase::AsciiUppercase(k.path) : k.path);
+        // A leading separator: a path Windows refuses.
+        return std::string(k.machine ? "HKLM:" : "HKCU:") + ((form & 0x20) ? "\\" : "") +
+               ((form & 8) ? VnBase::WindowsUppercase(k.path) : k.path);
       }
       case Item::Kind::Variable:
         return std::string(item.machine ? "ENV:" : "USERENV:") +
-               ((form & 8) ? VnBase::AsciiUppercase(item.text) : item.text);
+               ((form & 8) ? VnBase::WindowsUppercase(item.text) : item.text);
       case Item::Kind::PathEntry:
         return std::string(item.machine ? "PATH:" : "USERPATH:") +
                ((form & 8) ? VnBase::AsciiUppercase(item.text) : item.text);
@@ -307,7 +366,7 @@ class Decoder {
 
   // Lines no item of the world stands behind.
   std::string SpecialLine(std::uint8_t which) {
-    static constexpr std::array<std::string_view, 22> kSpecial = {
+    static constexpr std::array<std::string_view, 25> kSpecial = {
         "install.lst",
         "INSTALL.LST",
         ".\\install.lst",
@@ -330,6 +389,10 @@ class Decoder {
         "hkcu:Software\\Vorn\\bin",
         "__user/__user/bin\\app.exe",
         "\\\\server\\share\\",
+        // Relative to the drive's current folder, where the user's files are.
+        "C:mine.txt",
+        "C:install.lst",
+        "{}\\install.lst::$DATA",
     };
     return Replace(kSpecial[which % kSpecial.size()], s_.home);
   }
@@ -368,6 +431,12 @@ class Decoder {
       case 7:
         if (!text.empty())
           text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        break;
+      case 8:
+        text += "::$DATA";  // the file's own data: the file
+        break;
+      case 9:
+        text += ":extra";  // a named stream: no item of the world
         break;
       default:
         break;
@@ -453,8 +522,10 @@ std::size_t Build(const Scenario& s) {
   fake::SetRunningImage(Utf8ToUtf16(std::string(kStaging) + "\\VornUninstall.exe"), true);
   if (!s.home.empty()) fake::AddDirectory(Utf8ToUtf16(s.home));
 
+  // The worker's current folder is its caller's; here, the user's files.
+  fake::SetCurrentDirectory(u"C:\\Users\\user\\Documents");
   for (const EntrySpec& e : s.entries) {
-    const std::u16string path = Utf8ToUtf16(e.path);
+    const std::u16string path = Utf8ToUtf16(Extended(e.path));
     switch (e.kind) {
       case EntrySpec::Kind::File:
         fake::AddFile(path, e.data, e.attributes);
@@ -468,6 +539,9 @@ std::size_t Build(const Scenario& s) {
     }
     fake::Node* node = fake::Find(path);
     if (node == nullptr) continue;  // its place was taken by the other kind
+    if (const std::string_view alias = AliasOf(VnBase::FileName(e.path)); !alias.empty()) {
+      fake::SetShortName(path, Utf8ToUtf16(alias));
+    }
     if (e.busyUntil) {
       node->busyUntil = *e.busyUntil < 0 ? UINT64_MAX : static_cast<std::uint64_t>(*e.busyUntil);
     }
@@ -513,6 +587,7 @@ std::string Dump(const Scenario& s) {
   std::string out = "installation folder (the worker's argument): " + Escaped(s.installDir) + "\n";
   out += "  plainly: " + Escaped(s.home) + "\n";
   out += std::string("user: ") + (s.standardUser ? "standard" : "administrator") + "\n";
+  out += "current folder: C:\\Users\\user\\Documents\n";
   static constexpr std::array<const char*, 4> kCompanion = {
       "succeeds", "fails (does nothing)", "cannot start", "runs, but no exit code can be had"};
   out += std::string("companion: ") + kCompanion[static_cast<int>(s.companion)];
@@ -524,6 +599,9 @@ std::string Dump(const Scenario& s) {
   for (const EntrySpec& e : s.entries) {
     static constexpr std::array<const char*, 3> kKinds = {"file", "folder", "link"};
     out += std::string(kKinds[static_cast<int>(e.kind)]) + " " + Escaped(e.path);
+    if (const std::string_view alias = AliasOf(VnBase::FileName(e.path)); !alias.empty()) {
+      out += " (short name " + std::string(alias) + ")";
+    }
     if (e.kind == EntrySpec::Kind::Link) out += " -> " + Escaped(e.linkTarget);
     if (e.attributes & platform::kFileAttributeReadonly) out += " read-only";
     if (e.attributes & platform::kFileAttributeHidden) out += " hidden";
