@@ -32,8 +32,10 @@ int FinishUninstallAsCompanion(
       if (line->kind != VnBase::LineKind::MachineKey && line->kind != VnBase::LineKind::UserKey) {
         continue;
       }
-      if (line->rest.empty()) continue;  // never a whole root
-      deleteKeyTree(index, line->kind == VnBase::LineKind::MachineKey, std::string(line->rest));
+      // A path Windows refuses names no key, and an empty one a whole root.
+      const std::optional<std::string> subKey = VnBase::ListedKeyPath(line->rest);
+      if (!subKey || subKey->empty()) continue;
+      deleteKeyTree(index, line->kind == VnBase::LineKind::MachineKey, *subKey);
     }
   }
   return VnUtils::Utils::Uninstall(folder) ? 0 : 2;

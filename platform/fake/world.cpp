@@ -69,10 +69,14 @@ struct ParsedPath {
 // device paths lead nowhere.
 std::optional<ParsedPath> Parse(std::u16string_view path) {
   bool literal = false;
+  // Only a plain path takes a last name for a DOS device: "\\.\" and "\\?\"
+  // forms name what they name.
+  bool plain = true;
   std::u16string unc;
   if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
       (path[2] == u'?' || path[2] == u'.') && IsSeparator(path[3])) {
     literal = path[2] == u'?';
+    plain = false;
     path.remove_prefix(4);
     if (StartsWithIgnoreCase(path, u"UNC\\") || StartsWithIgnoreCase(path, u"UNC/")) {
       unc = u"\\\\" + std::u16string(path.substr(4));
@@ -113,7 +117,7 @@ std::optional<ParsedPath> Parse(std::u16string_view path) {
     }
     if (!literal) part = Trimmed(part, last);
     if (last && !part.empty() && part != u"." && part != u"..") {
-      parsed.device = !literal && VnBase::IsDeviceName(std::u16string_view(part));
+      parsed.device = plain && VnBase::IsDeviceName(std::u16string_view(part));
       LastName read = ReadStream(std::move(part));
       part = std::move(read.name);
       parsed.stream = read.stream;

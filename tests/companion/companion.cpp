@@ -38,6 +38,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
   return VnCheck::FinishUninstallAsCompanion(
       folder, [](std::size_t, bool machine, const std::string& subKey) {
-        ::RegDeleteTreeA(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, subKey.c_str());
+        // UTF-16: the A call would read the name in the ANSI code page.
+        const std::u16string wide = VnBase::Utf8ToUtf16(subKey);
+        ::RegDeleteTreeW(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                         reinterpret_cast<const wchar_t*>(wide.c_str()));
       });
 }
