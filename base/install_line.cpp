@@ -4,6 +4,7 @@
 
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "base/windows_case.h"
 
 namespace VnBase {
 
@@ -146,6 +147,18 @@ std::optional<std::string> ListedKeyPath(std::string_view rest) {
 }
 
 bool IsPathVariable(std::string_view name) { return EqualsIgnoreAsciiCase(name, "Path"); }
+
+bool NamesListsFolder(std::string_view installDir, std::string_view resolved) {
+  if (!NamesDirectory(resolved)) return false;
+  auto folder = ComparableFullPath(resolved);
+  auto install = ComparableFullPath(installDir);
+  if (!folder || !install) return false;
+  while (!folder->empty() && folder->back() == '\\') folder->pop_back();
+  while (!install->empty() && install->back() == '\\') install->pop_back();
+  const std::string above = WindowsUppercase(*folder);
+  const std::string below = WindowsUppercase(*install);
+  return below.starts_with(above) && (below.size() == above.size() || below[above.size()] == '\\');
+}
 
 bool NamesInstallList(std::string_view installDir, std::string_view resolved) {
   return !NamesDirectory(resolved) && SameFullPath(resolved, InstallListPath(installDir));

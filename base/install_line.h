@@ -118,4 +118,11 @@ inline bool NamesDirectory(std::string_view resolved) {
 // still to undo, so it goes only once a final pass has walked it all.
 bool NamesInstallList(std::string_view installDir, std::string_view resolved);
 
+// Whether a resolved folder line names installDir itself or a folder above
+// it, as Windows compares paths: the list lives below it, so while the walk
+// goes on no line may take it away (a folder link there would go as an
+// entry, and the list with it); the uninstaller decides about the
+// installation folder once the list is done.
+bool NamesListsFolder(std::string_view installDir, std::string_view resolved);
+
 }  // namespace VnBase

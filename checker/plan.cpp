@@ -228,7 +228,8 @@ void Run::Take(const PassEvent& event) {
       // What pruning removed: the folders it asked Windows to remove that
       // are gone now.
       for (std::size_t i = *closingCall_; i < fake::Calls().size(); ++i) {
-        const fake::Call& call = fake::Calls()[i];
+        // A copy: asking whether it is there adds to the log.
+        const fake::Call call = fake::Calls()[i];
         // Shown in the plain form the list's author writes.
         if (call.op == Op::RemoveDirectoryW && !FileExists(call.detail)) {
           plan_.pruned.push_back(VnBase::ComparableFullPath(call.detail).value_or(call.detail));

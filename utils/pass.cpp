@@ -158,9 +158,10 @@ std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLi
       const std::string path = VnBase::ResolveInstallPath(installDir, line.rest);
       // "C:x.dll" would reach the current folder's file, which nobody
       // listed. The list is the record of what is left to undo: the closing
-      // steps delete it once the whole walk is done, never a line.
+      // steps delete it once the whole walk is done, never a line, and no
+      // line takes away the folder it lives in.
       if (!VnBase::NamesPlacedItem(path) || VnBase::NamesInstallList(installDir, path) ||
-          IsTheListElsewhere(installDir, path)) {
+          VnBase::NamesListsFolder(installDir, path) || IsTheListElsewhere(installDir, path)) {
         return false;
       }
       auto done =
@@ -232,8 +233,13 @@ std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, boo
   if (environmentChanged) BroadcastEnvironmentChange();
   const std::u16string wideList = VnBase::ToWindowsPath(listPath);
   platform::DeleteFileW(wideList.c_str());
-  // In a root, the empty folders are the user's, anywhere on the drive.
-  if (!VnBase::IsRootFolder(installDir)) RemoveEmptyDirectories(installDir, false);
+  // In a root, the empty folders are the user's, anywhere on the drive; a
+  // folder link in the installation folder's place leads to a tree that is
+  // the user's too (one that leads back above itself would make the sweep
+  // take the link away before it is done).
+  if (!VnBase::IsRootFolder(installDir) && !IsFolderLink(installDir)) {
+    RemoveEmptyDirectories(installDir, false);
+  }
   return ends({});
 }
 

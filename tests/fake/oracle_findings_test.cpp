@@ -177,5 +177,59 @@ TEST(OracleFindings, ListNamedThroughALinkIsNoShorterList) {
   EXPECT_NE(fake::MessageBoxes()[0].text, kCompleted);
 }
 
+
+// A line naming the installation folder itself, which is a folder link,
+// took the link away as an entry in the first pass; the first pass then
+// stopped at a file held for good, and the final pass found nothing
+// recorded and reported a success with that file still there. No line takes
+// away the folder the list lives in: the uninstaller decides about it once
+// the list is done.
+TEST(OracleFindings, LineNamingALinkInstallationFolderLeavesTheList) {
+  vorn_test::Sandbox box;
+  const std::string data = box.Path("Data");
+  const std::string app = box.Path("App");
+  ASSERT_TRUE(box.MakeDirLink(app, data));
+  box.MakeFile(data + "\\busy.dll", "installed");
+  fake::SetBusyUntil(VnBase::Utf8ToUtf16(data + "\\busy.dll"), ~std::uint64_t{0});
+  box.MakeFile(data + "\\install.lst", "busy.dll\r\n" + app + "\\\r\n");
+
+  EXPECT_EQ(RunStagedWorker(box, app), 2);
+  ASSERT_EQ(fake::MessageBoxes().size(), 1u);
+  EXPECT_NE(fake::MessageBoxes()[0].text, kCompleted);
+  EXPECT_TRUE(box.Exists(app));
+  EXPECT_TRUE(box.FileExists(data + "\\install.lst"));
+}
+
+// An installation folder that is a folder link leading to a share's root,
+// or back to the folder that holds it: pruning walked through the link, took
+// away empty folders of the root (the user's, which a root installation
+// never sweeps) or, through the cycle, the link itself before it was done.
+// Below a link in the installation folder's place nothing is swept.
+TEST(OracleFindings, LinkInstallationFolderIsNotSwept) {
+  struct Case {
+    const char* label;
+    const char* target;  // where App leads, below the sandbox
+  };
+  const Case kCases[] = {
+      {.label = "to a folder of the user's", .target = "Share"},
+      {.label = "back to its own parent", .target = ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    vorn_test::Sandbox box;
+    const std::string target = c.target[0] == 0 ? box.Root() : box.Path(c.target);
+    box.MakeDir(target + "\\Empty");
+    box.MakeFile(target + "\\x.dll", "installed");
+    box.MakeFile(target + "\\install.lst", "x.dll\r\n");
+    const std::string app = box.Path("App");
+    ASSERT_TRUE(box.MakeDirLink(app, target));
+
+    EXPECT_EQ(RunStagedWorker(box, app), 0);
+    EXPECT_FALSE(box.Exists(target + "\\x.dll"));
+    EXPECT_TRUE(box.DirExists(target + "\\Empty"));
+    EXPECT_TRUE(box.Exists(app));
+  }
+}
+
 }  // namespace
 }  // namespace VnUninstall

@@ -360,8 +360,10 @@ class Checker {
     // After a complete uninstall: empty folders below the installation
     // folder are pruned (never at or above a root: there the folders are
     // the user's), link entries among them, and the installation folder goes
-    // whole when only configuration files are left in it.
-    const bool prune = Completed() && installPlace_ && !installIsRoot_;
+    // whole when only configuration files are left in it. Below a link in
+    // the installation folder's place nothing is swept.
+    const bool prune = Completed() && installPlace_ && !installIsRoot_ &&
+                       named_.installEntry == installPlace_;
     bool tree = prune;
     if (tree) {
       for (const auto& [place, state] : before_.files) {
@@ -426,7 +428,12 @@ class Checker {
   // files are left in it: unless a root, a refused call, or something held
   // or unreadable stood in the way.
   void ClosingStepsDone() {
-    if (!listPlace_ || !installPlace_ || installIsRoot_ || s_.readFailAt) return;
+    // A link in the installation folder's place leads to a tree that is the
+    // user's: nothing is swept there.
+    if (!listPlace_ || !installPlace_ || installIsRoot_ || s_.readFailAt ||
+        named_.installEntry != installPlace_) {
+      return;
+    }
     if (std::find(run_.callFailed.begin(), run_.callFailed.end(), true) != run_.callFailed.end()) {
       return;
     }
