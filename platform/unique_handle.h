@@ -94,11 +94,21 @@ struct KeyHandleTraits {
   static void Close(Type h) noexcept { RegCloseKey(h); }
 };
 
+// Restart Manager sessions, ended by RmEndSession. Session numbers start at
+// 0; the all-ones number, which RmStartSession never hands out, means none.
+struct RmSessionTraits {
+  using Type = DWORD;
+  static Type Invalid() noexcept { return 0xFFFFFFFF; }
+  static bool IsValid(Type session) noexcept { return session != Invalid(); }
+  static void Close(Type session) noexcept { RmEndSession(session); }
+};
+
 using UniqueFindHandle = UniqueHandle<FindHandleTraits>;
 using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
 using UniqueProcessHandle = UniqueHandle<ProcessHandleTraits>;
 using UniqueThreadHandle = UniqueHandle<ThreadHandleTraits>;
 using UniqueKeyHandle = UniqueHandle<KeyHandleTraits>;
+using UniqueRmSession = UniqueHandle<RmSessionTraits>;
 
 // Both handles of a started process, owned together; closing them neither
 // waits for nor ends the process.

@@ -61,6 +61,11 @@ inline constexpr DWORD kErrorDirectory = 267;
 inline constexpr DWORD kErrorReadFault = 30;
 inline constexpr DWORD kErrorCrc = 23;
 inline constexpr DWORD kErrorNoMoreItems = 259;
+inline constexpr DWORD kErrorSemTimeout = 121;
+inline constexpr DWORD kErrorModNotFound = 126;
+inline constexpr DWORD kErrorProcNotFound = 127;
+inline constexpr DWORD kErrorBadArguments = 160;
+inline constexpr DWORD kErrorMaxSessionsReached = 353;
 
 // The codes by which Windows says the item, or a folder above it, is not
 // there: for a deletion, "already gone".
@@ -139,6 +144,37 @@ struct BY_HANDLE_FILE_INFORMATION {
   DWORD dwVolumeSerialNumber;
   DWORD nFileIndexHigh;
   DWORD nFileIndexLow;
+};
+
+// The Restart Manager's process record. Sizes in UTF-16 units; each name
+// ends in a NUL within its array.
+inline constexpr UINT kCchRmSessionKey = 32;
+inline constexpr UINT kCchRmMaxAppName = 255;
+inline constexpr UINT kCchRmMaxSvcName = 63;
+
+struct RM_UNIQUE_PROCESS {
+  DWORD dwProcessId;
+  FILETIME ProcessStartTime;
+};
+
+enum class RM_APP_TYPE : int {
+  RmUnknownApp = 0,
+  RmMainWindow = 1,
+  RmOtherWindow = 2,
+  RmService = 3,
+  RmExplorer = 4,
+  RmConsole = 5,
+  RmCritical = 1000,
+};
+
+struct RM_PROCESS_INFO {
+  RM_UNIQUE_PROCESS Process;
+  char16_t strAppName[kCchRmMaxAppName + 1];  // its friendly name; empty when it has none
+  char16_t strServiceShortName[kCchRmMaxSvcName + 1];
+  RM_APP_TYPE ApplicationType;
+  DWORD AppStatus;
+  DWORD TSSessionId;
+  BOOL bRestartable;
 };
 
 enum class FINDEX_INFO_LEVELS { FindExInfoStandard = 0, FindExInfoBasic = 1 };
@@ -246,6 +282,21 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 // Window messages.
 LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeout, DWORD_PTR* result);
+
+// Restart Manager: which processes hold a file. Results are Win32 error
+// codes. Sessions are small numbers, 0 among them; one lives until
+// RmEndSession, and a user may have 64 at a time (353 beyond them).
+// RmGetList answers 234, with the count needed in *procInfoNeeded, when
+// *procInfo entries are too few; what it left in them then is not to be
+// read. Where the Restart Manager or one of these functions is missing, each
+// call answers 126 or 127.
+DWORD RmStartSession(DWORD* sessionHandle, DWORD sessionFlags, char16_t* sessionKey);
+DWORD RmRegisterResources(DWORD sessionHandle, UINT fileCount, const char16_t* fileNames[],
+                          UINT applicationCount, RM_UNIQUE_PROCESS* applications, UINT serviceCount,
+                          const char16_t* serviceNames[]);
+DWORD RmGetList(DWORD sessionHandle, UINT* procInfoNeeded, UINT* procInfo,
+                RM_PROCESS_INFO* affectedApps, DWORD* rebootReasons);
+DWORD RmEndSession(DWORD sessionHandle);
 
 // Time.
 void Sleep(DWORD milliseconds);

@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "utils/file_holders.h"
 #include "utils/user_texts.h"
 #include "utils/utils.h"
 
@@ -32,7 +33,10 @@ std::string Utils::Error::Message() const {
 }
 
 void Utils::ReportFailure(const Error& error) {
-  const std::u16string text = VnBase::Utf8ToUtf16(error.Message());
+  // Who holds a busy file is asked here, of the one failure the user reads,
+  // and as late as can be: a first pass's failure is met again by the final
+  // pass, and only the final pass's is shown.
+  const std::u16string text = VnBase::Utf8ToUtf16(error.Message() + HoldersNote(error));
   const std::u16string caption = VnBase::Utf8ToUtf16(kFailureCaption);
   platform::MessageBoxW(nullptr, text.c_str(), caption.c_str(),
                         platform::kMbOk | platform::kMbIconError);

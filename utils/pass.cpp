@@ -39,7 +39,8 @@ std::expected<void, Error> DeleteListedFile(const std::string& path) {
   const std::u16string wide = VnBase::ToWindowsPath(path);
   const bool done =
       WithRetries([&] { return platform::DeleteFileW(wide.c_str()) != 0; }, platform::IsNotFound);
-  if (!done) return std::unexpected(Error::FailedToDeleteFile(path));
+  // The last try's code, which the report reads to ask who holds the file.
+  if (!done) return std::unexpected(Error::FailedToDeleteFile(path, platform::GetLastError()));
   return {};
 }
 

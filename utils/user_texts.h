@@ -4,6 +4,8 @@
 // uninstall step is Utils::Error::Message (utils/error.cpp), built from these.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,18 @@ inline std::string CompletedText() { return std::string(kProductName) + " have b
 // A failed step that names no file or folder.
 inline std::string GenericFailureText() {
   return "Failed to uninstall " + std::string(kProductName);
+}
+
+// Added to a failed file's report, after a blank line, for the programs
+// that hold the file: the heading, one line per program (at most
+// kHoldersShown), then how many more there are.
+inline constexpr std::string_view kHoldersHeading = "The file is in use by:";
+inline constexpr std::size_t kHoldersShown = 5;
+inline std::string HolderLine(std::string_view name, std::uint32_t processId) {
+  return std::string(name) + " (PID " + std::to_string(processId) + ")";
+}
+inline std::string MoreHoldersLine(std::size_t more) {
+  return "and " + std::to_string(more) + " more";
 }
 
 // The launcher's failures, and the worker's when its argument is no folder.

@@ -25,7 +25,9 @@ class Utils {
 
   // The failure value of every uninstall step: a case and, for the cases
   // that name an item, its text. Values own their text; copies are equal
-  // when case and text are equal (byte for byte, case-sensitive).
+  // when case and text are equal (byte for byte, case-sensitive). A failed
+  // file also notes the code of Windows' last refusal, for the report; the
+  // note is no part of the value and never makes two errors unequal.
   class Error {
    public:
     enum class Case : std::uint8_t {
@@ -44,6 +46,11 @@ class Utils {
     static Error FailedToDeleteFile(std::string path) {
       return Error(Case::FailedToDeleteFile, std::move(path));
     }
+    static Error FailedToDeleteFile(std::string path, platform::DWORD lastRefusal) {
+      Error error(Case::FailedToDeleteFile, std::move(path));
+      error.lastRefusal_ = lastRefusal;
+      return error;
+    }
     static Error FailedToRemoveDirectory(std::string path) {
       return Error(Case::FailedToRemoveDirectory, std::move(path));
     }
@@ -58,12 +65,17 @@ class Utils {
     // The payload; absent for the cases that carry none.
     [[nodiscard]] const std::optional<std::string>& Text() const { return text_; }
 
+    // The code Windows refused the last try with, where the step noted it.
+    [[nodiscard]] std::optional<platform::DWORD> LastRefusal() const { return lastRefusal_; }
+
     // What the user is shown: the path for a file or a directory, otherwise
     // the generic text. The payload is inserted as it is, never read as a
-    // format.
+    // format. The report may add who holds a file (utils/file_holders.h).
     [[nodiscard]] std::string Message() const;
 
-    friend bool operator==(const Error&, const Error&) = default;
+    friend bool operator==(const Error& a, const Error& b) {
+      return a.case_ == b.case_ && a.text_ == b.text_;
+    }
 
    private:
     explicit Error(Case c, std::optional<std::string> text = std::nullopt)
@@ -71,10 +83,13 @@ class Utils {
 
     Case case_;
     std::optional<std::string> text_;
+    std::optional<platform::DWORD> lastRefusal_;
   };
 
   // Shows error's message in a modal "UNINSTALL FAILED" box (MessageBoxW,
-  // style MB_OK | MB_ICONERROR, no owner) and returns when it is closed.
+  // style MB_OK | MB_ICONERROR, no owner) and returns when it is closed. For
+  // a file Windows refused as in use, the box also names the programs that
+  // hold it, when the Restart Manager can name them all (HoldersNote).
   static void ReportFailure(const Error& error);
 
   // --- The pass and the final uninstall: utils/pass.cpp -------------------

@@ -64,7 +64,11 @@ namespace platform::fake {
   X(GetSystemDirectoryW)        \
   X(GetFileAttributesW)         \
   X(RegEnumKeyExW)              \
-  X(GetFileInformationByHandle)
+  X(GetFileInformationByHandle) \
+  X(RmStartSession)             \
+  X(RmRegisterResources)        \
+  X(RmGetList)                  \
+  X(RmEndSession)
 
 enum class Op {
 #define VORN_FAKE_OPERATION(name) name,
@@ -124,6 +128,13 @@ struct BroadcastRecord {
 struct Node;
 struct RegKey;
 
+// Another program that holds a file or folder open, sharing reading and
+// writing but not its deletion, as the Restart Manager lists it.
+struct Holder {
+  DWORD processId = 0;
+  std::u16string appName;  // empty: a program the Restart Manager cannot name
+};
+
 // Where a part of a view (ScopedView) comes from, and what of it has been
 // read in: a view reads its source on first touch and never again, so what
 // it changed or removed stays changed.
@@ -145,7 +156,10 @@ struct Node {
   std::string data;
   std::optional<std::u16string> linkTarget;  // a reparse-point folder points here
   bool runningImage = false;                 // deleting it fails with access denied
-  std::uint64_t busyUntil = 0;  // another program holds it open until the clock reaches this
+  // Something holds it open until the clock reaches this, unseen by the
+  // Restart Manager (a driver, a scanner's filter).
+  std::uint64_t busyUntil = 0;
+  std::vector<Holder> holders;  // programs that hold it open, in the order they opened it
   bool listRefused = false;     // a folder whose contents cannot be listed: access denied
   // Its security refuses deletion to a standard user (SetStandardUser); or
   // that could not be read, so it is taken as allowed and said to be unknown.
@@ -213,8 +227,12 @@ bool SetShortName(std::u16string_view path, std::u16string_view shortName);
 void SetRunningImage(std::u16string_view path, bool running);
 // Another program holds the file or folder, without delete sharing, until
 // the virtual clock reaches clockMilliseconds: deleting it fails with
-// ERROR_SHARING_VIOLATION until then.
+// ERROR_SHARING_VIOLATION until then. The Restart Manager does not see it.
 void SetBusyUntil(std::u16string_view path, std::uint64_t clockMilliseconds);
+// Programs hold the file or folder until they are replaced (an empty list
+// lets it go): deleting it fails with ERROR_SHARING_VIOLATION meanwhile, and
+// the Restart Manager lists them for it.
+void SetHolders(std::u16string_view path, std::vector<Holder> holders);
 
 // --- Registry ----------------------------------------------------------------
 RegKey* FindKey(HKEY root, std::string_view subKey);
@@ -270,7 +288,9 @@ const std::vector<ProcessLaunch>& Launches();
 const std::vector<BroadcastRecord>& Broadcasts();
 std::uint64_t ClockMilliseconds();  // advanced by Sleep
 std::size_t SleepCount();
-std::size_t OpenHandleCount();  // files, listings, keys and processes not closed
+// Files, listings, keys and processes not closed, and Restart Manager
+// sessions not ended.
+std::size_t OpenHandleCount();
 DWORD DefaultDllDirectories();  // what SetDefaultDllDirectories was given
 
 // --- Fault injection -----------------------------------------------------------

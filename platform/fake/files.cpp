@@ -36,11 +36,14 @@ bool EndsWithSeparator(std::u16string_view path) {
   return !path.empty() && (path.back() == u'\\' || path.back() == u'/');
 }
 
-// Open handles on node that do not share what `need` asks for.
+// Open handles on node that do not share what access asks for: this
+// process's, and the holders', which share all but deletion.
 bool SharingConflict(const std::shared_ptr<Node>& node, DWORD access, DWORD share) {
   const bool wantsRead = (access & kGenericRead) != 0;
   const bool wantsWrite = (access & kGenericWrite) != 0;
   const bool wantsDelete = (access & kDelete) != 0;
+  // A holder reads the file and lets others read and write it, not delete it.
+  if (!node->holders.empty() && (wantsDelete || !(share & kFileShareRead))) return true;
   for (const auto& [value, entry] : TheWorld().handles) {
     if (entry.kind != HandleEntry::Kind::File || entry.node != node) continue;
     if (wantsRead && !(entry.share & kFileShareRead)) return true;

@@ -528,6 +528,10 @@ void SetBusyUntil(std::u16string_view path, std::uint64_t clockMilliseconds) {
   if (Node* node = Find(path)) node->busyUntil = clockMilliseconds;
 }
 
+void SetHolders(std::u16string_view path, std::vector<Holder> holders) {
+  if (Node* node = Find(path)) node->holders = std::move(holders);
+}
+
 void QueueMessageBoxAnswer(int answer) { TheWorld().answers.push_back(answer); }
 void SetLaunchHandler(LaunchHandler handler) { TheWorld().launch = std::move(handler); }
 
@@ -546,7 +550,7 @@ const std::vector<ProcessLaunch>& Launches() { return TheWorld().launches; }
 const std::vector<BroadcastRecord>& Broadcasts() { return TheWorld().broadcasts; }
 std::uint64_t ClockMilliseconds() { return TheWorld().clock; }
 std::size_t SleepCount() { return TheWorld().sleeps; }
-std::size_t OpenHandleCount() { return TheWorld().handles.size(); }
+std::size_t OpenHandleCount() { return TheWorld().handles.size() + TheWorld().rmSessions.size(); }
 DWORD DefaultDllDirectories() { return TheWorld().dllDirectories; }
 
 ScopedFault::ScopedFault(Op op, std::size_t nth, DWORD code) : id_(TheWorld().nextFaultId++) {

@@ -36,6 +36,11 @@ struct Fault {
   DWORD code;
 };
 
+struct RmSession {
+  DWORD number;
+  std::vector<std::u16string> files;  // as registered
+};
+
 struct World {
   std::shared_ptr<Node> drives = std::make_shared<Node>();  // children are "C:" and so on
   std::u16string commandLine;
@@ -67,6 +72,8 @@ struct World {
   std::uint64_t clock = 0;
   std::size_t sleeps = 0;
   bool standardUser = false;
+  std::vector<RmSession> rmSessions;
+  DWORD nextRmSession = 0;
 };
 
 World& TheWorld();

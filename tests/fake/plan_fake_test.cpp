@@ -529,6 +529,31 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
   std::cout << "plan against the worker: " << compared << " items compared\n";
 }
 
+// The plan assumes nobody holds a listed file: it never names a program,
+// even where the run it stands for does.
+TEST_F(PlanFakeTest, NamesNoProgramThatHoldsAFile) {
+  LayOut();
+  const std::string file = app_ + "\\bin\\vorn.exe";
+  fake::Find(VnBase::Utf8ToUtf16(file))->deleteDenied = true;
+  fake::SetHolders(VnBase::Utf8ToUtf16(file), {{.processId = 4312, .appName = u"Vorn Shell"}});
+  WriteList(SampleList());
+  const std::string failure = "Failed to delete file '" + file + "'";
+
+  StandardUser(true);
+  const Plan plan = MakePlan(app_);
+  StandardUser(false);
+  ASSERT_EQ(plan.boxes.size(), 1u);
+  EXPECT_EQ(plan.boxes[0].text, failure);
+  EXPECT_EQ(FormatPlanText(plan).find("Vorn Shell"), std::string::npos);
+  EXPECT_EQ(FormatPlanJson(plan).find("Vorn Shell"), std::string::npos);
+
+  fake::ClearCalls();
+  EXPECT_EQ(RunUninstall(), 2);
+  ASSERT_EQ(fake::MessageBoxes().size(), 1u);
+  EXPECT_EQ(fake::MessageBoxes()[0].text,
+            failure + "\n\nThe file is in use by:\nVorn Shell (PID 4312)");
+}
+
 // The uninstaller's safety rules, as the plan reports them from its run.
 TEST_F(PlanFakeTest, FollowsTheSafetyRules) {
   struct Case {

@@ -162,6 +162,28 @@ TEST_F(PlatformTest, CreateDirectoryCodes) {
   EXPECT_EQ(GetLastError(), kErrorPathNotFound);
 }
 
+// The Restart Manager on a file nobody holds: it lists nobody and needs no
+// room, and the session ends. (Wine's answers every call so, whatever holds
+// the file.)
+TEST_F(PlatformTest, RestartManagerListsNobodyForAFileNobodyHolds) {
+  box_.MakeFile(box_.Path("free.txt"), "x");
+  DWORD number = 0;
+  char16_t key[kCchRmSessionKey + 1] = {};
+  ASSERT_EQ(RmStartSession(&number, 0, key), kErrorSuccess);
+  UniqueRmSession session(number);
+  const std::u16string path = W(box_.Path("free.txt"));
+  const char16_t* files[] = {path.c_str()};
+  EXPECT_EQ(RmRegisterResources(session.Get(), 1, files, 0, nullptr, 0, nullptr), kErrorSuccess);
+  UINT needed = 99;
+  UINT count = 1;
+  RM_PROCESS_INFO info[1] = {};
+  DWORD reasons = 0;
+  EXPECT_EQ(RmGetList(session.Get(), &needed, &count, info, &reasons), kErrorSuccess);
+  EXPECT_EQ(needed, 0u);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(RmEndSession(session.Release()), kErrorSuccess);
+}
+
 TEST_F(PlatformTest, TempPathEndsWithSeparator) {
   char16_t buffer[4096];
   const DWORD n = GetTempPathW(4096, buffer);

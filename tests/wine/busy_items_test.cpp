@@ -3,6 +3,7 @@
 // with the failure box, and a second run finishes once they are released.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -10,6 +11,9 @@
 #include <thread>
 
 #include "tests/wine/wine_support.h"
+
+// After <windows.h>, which it needs.
+#include <tlhelp32.h>
 
 namespace vorn_test {
 namespace {
@@ -75,6 +79,35 @@ class WorkingIn : public Holder {
  private:
   std::unique_ptr<ProgramRun> run_;
 };
+
+// Where a running program loaded a library from, by the library's name;
+// nothing when it has not loaded one of that name.
+std::optional<std::wstring> LoadedFrom(HANDLE process, std::wstring_view name) {
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, ::GetProcessId(process));
+  if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<std::wstring> found;
+  MODULEENTRY32W module{};
+  module.dwSize = sizeof module;
+  for (BOOL more = ::Module32FirstW(snapshot, &module); more && !found;
+       more = ::Module32NextW(snapshot, &module)) {
+    if (::lstrcmpiW(module.szModule, std::wstring(name).c_str()) == 0) found = module.szExePath;
+  }
+  ::CloseHandle(snapshot);
+  return found;
+}
+
+std::wstring SystemFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  ::GetSystemDirectoryW(folder, MAX_PATH);
+  return folder;
+}
+
+// The planted library (a Unix path, reached through Z:).
+std::wstring PlantedLibrary() {
+  std::wstring path = L"Z:" + Wide(VORN_PLANTED_LIBRARY);
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
 
 class BusyItemsTest : public ::testing::Test {
  protected:
@@ -218,6 +251,50 @@ TEST_F(BusyItemsTest, RetriesOutlastAShortHoldAndALongerOneFailsUntilASecondRun)
     holder.reset();
     Clean();
   }
+}
+
+// A second uninstaller, started from the installation and left at its
+// question, holds its own file: Windows refuses to delete a running
+// program's image (access denied). Windows' Restart Manager would name that
+// program in the failure box; Wine 8's answers every call with success and
+// lists nobody, so there the box is as it is without names. The Restart
+// Manager is loaded for that report alone, from the system folder, never
+// from the staging folder, where a library of its name lies.
+TEST_F(BusyItemsTest, AFileARunningProgramHoldsFailsWithTheBoxTheRestartManagerAllows) {
+  LayOut();
+  const std::wstring held = app_ + L"\\bin\\VornUninstall.exe";
+  ASSERT_TRUE(::CopyFileW(UninstallerPath().c_str(), held.c_str(), FALSE));
+  ASSERT_TRUE(WriteFileText(app_ + L"\\install.lst",
+                            "bin\\\r\nbin\\vorn.exe\r\nbin\\VornUninstall.exe\r\nlib\\\r\n"
+                            "lib\\plugins\\\r\nlib\\core.dll\r\nlib\\plugins\\a.dll\r\n"));
+  auto holder = std::make_unique<ProgramRun>(held, std::map<std::string, std::string>{});
+  ASSERT_TRUE(holder->Started());
+  auto question = WaitForBox(kConfirm, kBoxWait);
+  ASSERT_TRUE(question.has_value());
+
+  auto run = StartStagedWorker(root_ + L"\\temp", app_, {PlantedLibrary()});
+  ASSERT_TRUE(run->Started());
+  auto box = WaitForBox(kFailed, kBoxWait);
+  ASSERT_TRUE(box.has_value());
+  const std::optional<std::wstring> library = LoadedFrom(run->Process(), L"rstrtmgr.dll");
+  Press(*box, IDOK);
+  EXPECT_EQ(box->text, "Failed to delete file '" + Narrow(held) + "'");
+  EXPECT_EQ(run->WaitExit(kExitWait), 2u);
+  ASSERT_TRUE(library.has_value());
+  EXPECT_EQ(::lstrcmpiW(library->c_str(), (SystemFolder() + L"\\rstrtmgr.dll").c_str()), 0)
+      << Narrow(*library);
+  EXPECT_TRUE(PathExists(app_ + L"\\install.lst"));
+
+  // Let go, the file goes; a run that reports no failure never loads it.
+  Press(*question, IDNO);
+  EXPECT_EQ(holder->WaitExit(kExitWait), 0u);
+  auto second = StartStagedWorker(root_ + L"\\temp", app_, {PlantedLibrary()});
+  auto done = WaitForBox(kCompleted, kBoxWait);
+  ASSERT_TRUE(done.has_value());
+  EXPECT_FALSE(LoadedFrom(second->Process(), L"rstrtmgr.dll").has_value());
+  Press(*done, IDOK);
+  EXPECT_EQ(second->WaitExit(kExitWait), 0u);
+  ExpectUninstalled();
 }
 
 }  // namespace

@@ -284,7 +284,8 @@ HANDLE ProgramRun::WaitForProcess(const std::wstring& folder, const std::wstring
 }
 
 std::unique_ptr<ProgramRun> StartStagedWorker(const std::wstring& temp,
-                                              const std::wstring& installDir) {
+                                              const std::wstring& installDir,
+                                              const std::vector<std::wstring>& alongside) {
   static std::atomic<int> stagings{0};
   const std::wstring folder = temp + L"\\stage" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                               std::to_wstring(stagings++);
@@ -292,6 +293,9 @@ std::unique_ptr<ProgramRun> StartStagedWorker(const std::wstring& temp,
   const std::wstring staged = folder + L"\\VornUninstall.exe";
   ::CopyFileW(UninstallerPath().c_str(), staged.c_str(), FALSE);
   ::CopyFileW(CompanionPath().c_str(), (folder + L"\\VornInstallElevated.exe").c_str(), FALSE);
+  for (const std::wstring& file : alongside) {
+    ::CopyFileW(file.c_str(), (folder + file.substr(file.find_last_of(L'\\'))).c_str(), FALSE);
+  }
   return std::make_unique<ProgramRun>(
       staged, std::map<std::string, std::string>{{"TMP", Narrow(temp)}, {"TEMP", Narrow(temp)}},
       L"\"" + installDir + L"\"", temp);

@@ -98,9 +98,11 @@ class ProgramRun {
 
 // Starts the worker stage on installDir as the launcher would: the built
 // uninstaller and companion copied into a new folder below temp, run from
-// temp (also its TMP and TEMP) with installDir as its argument.
+// temp (also its TMP and TEMP) with installDir as its argument. The files
+// alongside are copied into that folder too, under their own names.
 std::unique_ptr<ProgramRun> StartStagedWorker(const std::wstring& temp,
-                                              const std::wstring& installDir);
+                                              const std::wstring& installDir,
+                                              const std::vector<std::wstring>& alongside = {});
 
 // Waits for a box with this caption; nullopt on time-out.
 std::optional<Box> WaitForBox(const std::string& caption, DWORD milliseconds);
