@@ -263,6 +263,9 @@ LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD reserved, DWORD type,
 LONG RegDeleteValueW(HKEY key, const char16_t* name);
 // 161 (ERROR_BAD_PATHNAME) for a path that begins with a separator.
 LONG RegDeleteKeyW(HKEY root, const char16_t* subKey);
+// The key with its values and every subkey below it. Refused partway (5),
+// what was deleted before stays deleted; 2 when there is no such key.
+LONG RegDeleteTreeW(HKEY root, const char16_t* subKey);
 LONG RegCloseKey(HKEY key);
 // The index-th subkey of key (opened with KEY_ENUMERATE_SUB_KEYS): its name
 // and, in *nameSize, its length without the NUL. *nameSize holds the buffer's

@@ -1,4 +1,5 @@
 // The worker stage: the staged copy uninstalls the installation folder.
+#include "base/install_line.h"
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "base/windows_path.h"
@@ -7,6 +8,7 @@
 #include "uninstall/program.h"
 #include "uninstall/self_removal.h"
 #include "uninstall/shell_start.h"
+#include "utils/installed_files.h"
 #include "utils/user_texts.h"
 #include "utils/utils.h"
 
@@ -89,13 +91,31 @@ int RunWorker(std::string_view installDir, std::string_view ownPath,
   const bool userEntriesLeft = !firstPass && !needsElevation;
 
   std::optional<platform::DWORD> companion;
-  if (needsElevation) companion = RunCompanion(installDir, companionPath);
+  std::vector<std::string> lines;
+  if (needsElevation) {
+    // Read before the companion deletes it: the user entries are walked
+    // once more after it.
+    VnUtils::InstalledFiles list;
+    if (list.Load(VnBase::InstallListPath(installDir))) lines = std::move(list.lines);
+    companion = RunCompanion(installDir, companionPath);
+  }
   // The final pass tells them when it gets to its end; the companion's run
   // is its own, so what our first pass changed is ours to announce, and so
   // is what a failed final pass changed before it stopped.
   bool announce = environmentChanged;
   if (companion) {
     exitCode = *companion;
+    // A user entry the first pass kept (a folder of theirs still holding
+    // what the companion then removed) is tried again, as this user: its
+    // failure is reported as any failure.
+    if (exitCode == kExitSuccess) {
+      auto users = Utils::UndoUserEntries(installDir, lines, environmentChanged);
+      announce = environmentChanged;
+      if (!users) {
+        Utils::ReportFailure(users.error());
+        exitCode = kExitUninstallFailed;
+      }
+    }
   } else if (Utils::Uninstall(installDir, environmentChanged, userEntriesLeft)) {
     announce = false;
   } else {

@@ -33,7 +33,7 @@ std::expected<platform::UniqueKeyHandle, platform::LONG> OpenEnvironmentKey(
   return key;
 }
 
-std::optional<StoredPath> ReadStoredPath(platform::HKEY key) {
+std::expected<StoredPath, platform::LONG> ReadStoredPath(platform::HKEY key) {
   std::vector<std::uint8_t> buffer(kFirstReadSize);
   platform::DWORD size = kFirstReadSize;
   platform::DWORD type = 0;
@@ -45,9 +45,11 @@ std::optional<StoredPath> ReadStoredPath(platform::HKEY key) {
     buffer.assign(size, 0);
     rc = platform::RegQueryValueExW(key, kPathName, nullptr, &type, buffer.data(), &size);
   }
-  if (rc != static_cast<platform::LONG>(platform::kErrorSuccess)) return std::nullopt;
-  if (type != platform::kRegSz && type != platform::kRegExpandSz) return std::nullopt;
-  if (size > buffer.size()) return std::nullopt;  // a size the buffer cannot hold: no data
+  if (rc != static_cast<platform::LONG>(platform::kErrorSuccess)) return std::unexpected(rc);
+  const auto notText = static_cast<platform::LONG>(platform::kErrorInvalidData);
+  if (type != platform::kRegSz && type != platform::kRegExpandSz) return std::unexpected(notText);
+  // A size the buffer cannot hold: no data.
+  if (size > buffer.size()) return std::unexpected(notText);
 
   std::u16string wide = VnBase::FromUtf16LeBytes(buffer.data(), size);
   // Only the terminating NUL goes; a NUL stored before it is part of the text.

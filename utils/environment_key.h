@@ -23,8 +23,9 @@ std::expected<platform::UniqueKeyHandle, platform::LONG> OpenEnvironmentKey(
 // Utils::RemovePathEntry and Utils::DeleteEnvironmentVariable with the
 // registry's code of the step that failed (opening the key, reading or
 // writing "Path", deleting the variable; kErrorInvalidData for a "Path" that
-// is missing or not text) instead of FailedToUpdateEnvironment, for the pass,
-// which treats a refusal for rights apart.
+// is not text) instead of FailedToUpdateEnvironment, for the pass, which
+// treats a refusal for rights apart. An entry of a "Path" that is not there
+// (nor its key) is already gone: false, nothing written.
 std::expected<bool, platform::LONG> RemovePathEntryWithCode(bool machine, std::string_view entry);
 std::expected<bool, platform::LONG> DeleteEnvironmentVariableWithCode(bool machine,
                                                                       std::string_view name);
@@ -35,8 +36,9 @@ struct StoredPath {
   bool expand;       // REG_EXPAND_SZ: written back as such, %...% untouched
 };
 
-// Reads "Path" whole from key (opened with KEY_QUERY_VALUE at least).
-// nullopt when it is missing, unreadable or not a string.
-std::optional<StoredPath> ReadStoredPath(platform::HKEY key);
+// Reads "Path" whole from key (opened with KEY_QUERY_VALUE at least). The
+// registry's code when it cannot: 2 when there is no such value;
+// kErrorInvalidData for a value that is no string.
+std::expected<StoredPath, platform::LONG> ReadStoredPath(platform::HKEY key);
 
 }  // namespace VnUtils

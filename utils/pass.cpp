@@ -1,6 +1,7 @@
 // The uninstall pass: install.lst undone from its last line to its first.
 #include "base/install_line.h"
 #include "base/path_rules.h"
+#include "base/shared_keys.h"
 #include "base/text.h"
 #include "base/windows_case.h"
 #include "base/windows_path.h"
@@ -99,14 +100,17 @@ bool IsRefusedForRights(platform::LONG rc) {
 }
 
 // mayHandOver: a refusal for rights is AccessDenied, for the elevation
-// companion to finish, rather than a failure of this pass.
-std::expected<void, Error> DeleteListedKey(bool machine, const std::string& name,
-                                           bool mayHandOver) {
+// companion to finish, rather than a failure of this pass. usersOwn: a user
+// entry below HKCU, which Windows refuses (5) only for the subkeys the
+// program made at run time: the user's own, deleted with them.
+std::expected<void, Error> DeleteListedKey(bool machine, const std::string& name, bool mayHandOver,
+                                           bool usersOwn) {
   // UTF-16: an A call would read the name's bytes in the ANSI code page and
   // name another key, which Windows would then call "not found".
   const std::u16string wide = VnBase::Utf8ToUtf16(name);
-  const platform::LONG rc = platform::RegDeleteKeyW(
-      machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser, wide.c_str());
+  const platform::HKEY root = machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser;
+  platform::LONG rc = platform::RegDeleteKeyW(root, wide.c_str());
+  if (IsRefusedForRights(rc) && usersOwn) rc = platform::RegDeleteTreeW(root, wide.c_str());
   if (rc == static_cast<platform::LONG>(platform::kErrorSuccess) ||
       rc == static_cast<platform::LONG>(platform::kErrorFileNotFound)) {
     return {};
@@ -148,10 +152,13 @@ std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLi
     }
     case LineKind::MachineKey:
     case LineKind::UserKey: {
-      // A path Windows refuses names no key: done untouched.
+      // A path Windows refuses names no key, and a key every program shares
+      // (a root, its own subkeys, "Software\Microsoft") is not the list's
+      // to delete nor to hand over: done untouched.
       const std::optional<std::string> subKey = VnBase::ListedKeyPath(line.rest);
-      if (!subKey) return false;
-      auto done = DeleteListedKey(line.kind == LineKind::MachineKey, *subKey, mayHandOver);
+      if (!subKey || VnBase::IsSharedKey(*subKey)) return false;
+      const bool machine = line.kind == LineKind::MachineKey;
+      auto done = DeleteListedKey(machine, *subKey, mayHandOver, line.user && !machine);
       if (!done) return std::unexpected(std::move(done.error()));
       return false;
     }
@@ -174,35 +181,20 @@ std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLi
   return false;
 }
 
-}  // namespace
-
-std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, bool firstPass,
-                                                bool includeUserEntries, bool& environmentChanged) {
-  const auto ends = [firstPass](std::expected<void, Error> result) {
-    TellPassEvent({.what = PassEvent::What::PassEnds,
-                   .firstPass = firstPass,
-                   .error = result ? nullptr : &result.error()});
-    return result;
-  };
-  const std::string listPath = VnBase::InstallListPath(installDir);
-  InstalledFiles list;
-  if (auto loaded = list.Load(listPath); !loaded) {
-    if (loaded.error() == InstalledFiles::LoadError::NotFound) return ends({});  // nothing recorded
-    // A list that is there but cannot be read whole must not be taken for a
-    // shorter one: walking part of it and then deleting it would lose the
-    // record of what is still installed.
-    return ends(std::unexpected(Error::FailedToReadInstallList(listPath)));
-  }
-
-  // Once a first pass meets a step that needs rights, the rest of the walk
-  // is the elevation companion's, except the user entries: it skips them
-  // and may run as another account, so they are still done here.
-  bool handedOver = false;
-  for (std::size_t index = list.lines.size(); index-- > 0;) {
+// The walk from the last line to the first; true when it handed over. Once
+// a first pass meets a step that needs rights, the rest of the walk is the
+// elevation companion's, except the user entries: it skips them and may run
+// as another account, so they are still done here. handedOver set from the
+// start: the other lines are the companion's already.
+std::expected<bool, Error> WalkLines(std::string_view installDir,
+                                     const std::vector<std::string>& lines, bool firstPass,
+                                     bool includeUserEntries, bool handedOver,
+                                     bool& environmentChanged) {
+  for (std::size_t index = lines.size(); index-- > 0;) {
     PassEvent event{.firstPass = firstPass, .index = index};
     // Windows reads a name only up to its first NUL, so a line with one
     // inside would act on an item nobody listed ("keep.txt<NUL>.bak").
-    const std::optional<InstallLine> line = VnBase::ParseListedLine(list.lines[index]);
+    const std::optional<InstallLine> line = VnBase::ParseListedLine(lines[index]);
     if (!line) {
       event.what = PassEvent::What::Unreadable;
       TellPassEvent(event);
@@ -224,9 +216,36 @@ std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, boo
       handedOver = true;
       continue;
     }
-    if (!changed) return ends(std::unexpected(std::move(changed.error())));
+    if (!changed) return std::unexpected(std::move(changed.error()));
     environmentChanged = environmentChanged || *changed;
   }
+  return handedOver;
+}
+
+}  // namespace
+
+std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, bool firstPass,
+                                                bool includeUserEntries, bool& environmentChanged) {
+  const auto ends = [firstPass](std::expected<void, Error> result) {
+    TellPassEvent({.what = PassEvent::What::PassEnds,
+                   .firstPass = firstPass,
+                   .error = result ? nullptr : &result.error()});
+    return result;
+  };
+  const std::string listPath = VnBase::InstallListPath(installDir);
+  InstalledFiles list;
+  if (auto loaded = list.Load(listPath); !loaded) {
+    if (loaded.error() == InstalledFiles::LoadError::NotFound) return ends({});  // nothing recorded
+    // A list that is there but cannot be read whole must not be taken for a
+    // shorter one: walking part of it and then deleting it would lose the
+    // record of what is still installed.
+    return ends(std::unexpected(Error::FailedToReadInstallList(listPath)));
+  }
+
+  auto walked = WalkLines(installDir, list.lines, firstPass, includeUserEntries,
+                          /*handedOver=*/false, environmentChanged);
+  if (!walked) return ends(std::unexpected(std::move(walked.error())));
+  const bool handedOver = *walked;
   if (handedOver) return ends(std::unexpected(Error::AccessDenied()));
 
   if (firstPass) return ends({});
@@ -242,6 +261,16 @@ std::expected<void, Error> Utils::UninstallPass(std::string_view installDir, boo
     RemoveEmptyDirectories(installDir, false);
   }
   return ends({});
+}
+
+std::expected<void, Error> Utils::UndoUserEntries(std::string_view installDir,
+                                                  const std::vector<std::string>& lines,
+                                                  bool& environmentChanged) {
+  auto walked = WalkLines(installDir, lines, /*firstPass=*/false, /*includeUserEntries=*/true,
+                          /*handedOver=*/true, environmentChanged);
+  TellPassEvent({.what = PassEvent::What::PassEnds, .error = walked ? nullptr : &walked.error()});
+  if (!walked) return std::unexpected(std::move(walked.error()));
+  return {};
 }
 
 std::expected<void, VnBase::Failure> Utils::Uninstall(std::string_view installDir,

@@ -28,11 +28,20 @@ platform::LONG WritePath(platform::HKEY key, std::string_view text, bool expand)
 }  // namespace
 
 std::expected<bool, platform::LONG> RemovePathEntryWithCode(bool machine, std::string_view entry) {
+  // No "Path" (a user who never had one, or no environment key at all): the
+  // entry is already gone, and nothing is written.
+  const auto missing = static_cast<platform::LONG>(platform::kErrorFileNotFound);
   auto key = OpenEnvironmentKey(machine);
-  if (!key) return std::unexpected(key.error());
+  if (!key) {
+    if (key.error() == missing) return false;
+    return std::unexpected(key.error());
+  }
 
-  const std::optional<StoredPath> stored = ReadStoredPath(key->Get());
-  if (!stored) return std::unexpected(static_cast<platform::LONG>(platform::kErrorInvalidData));
+  const std::expected<StoredPath, platform::LONG> stored = ReadStoredPath(key->Get());
+  if (!stored) {
+    if (stored.error() == missing) return false;
+    return std::unexpected(stored.error());
+  }
 
   const std::optional<std::string> edited = VnBase::RemovePathSegment(stored->text, entry);
   if (!edited) return false;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/failure.h"
 #include "platform/windows.h"
@@ -123,6 +124,16 @@ class Utils {
     return UninstallPass(installDir, firstPass, includeUserEntries, environmentChanged);
   }
 
+  // After the elevation companion finished: the user entries of lines (the
+  // list as the first pass read it; the companion deletes the list) once
+  // more, with the user's rights, from the last line to the first. The
+  // companion skips them, so a listed folder of the user's may have held
+  // what the companion then removed. No closing step. environmentChanged as
+  // for UninstallPass. The Error of the first that fails.
+  static std::expected<void, Error> UndoUserEntries(std::string_view installDir,
+                                                    const std::vector<std::string>& lines,
+                                                    bool& environmentChanged);
+
   // The final uninstall: a final pass, with environmentChanged in and out as
   // for UninstallPass (so its broadcast also covers what the first pass
   // changed), that also handles the user entries when includeUserEntries is
@@ -143,8 +154,9 @@ class Utils {
   // utils/environment.cpp ---------------------------------------------------
 
   // Takes entry out of the machine or user "Path" value. true: it was there
-  // and the value was written without it; false: it was not there, nothing
-  // written. FailedToUpdateEnvironment when the key or value cannot be read
+  // and the value was written without it; false: it was not there (nor, it
+  // may be, the value or its key: already gone), nothing written.
+  // FailedToUpdateEnvironment when the key or value cannot be opened, read
   // or written, or the value is not a string.
   static std::expected<bool, Error> RemovePathEntry(bool machine, std::string_view entry);
 

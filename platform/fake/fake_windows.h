@@ -52,6 +52,7 @@ namespace platform::fake {
   X(RegSetValueExW)             \
   X(RegDeleteValueW)            \
   X(RegDeleteKeyW)              \
+  X(RegDeleteTreeW)             \
   X(RegCloseKey)                \
   X(CreateProcessW)             \
   X(ShellExecuteExW)            \

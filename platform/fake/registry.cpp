@@ -94,6 +94,20 @@ LONG OpenKey(HKEY root, const std::string& sub, REGSAM access, HKEY* result) {
   return kErrorSuccess;
 }
 
+// Below first, each key as RegDeleteKeyW would delete it: a refusal stops
+// the walk where it is.
+LONG DeleteTreeBelow(HKEY root, RegKey& key) {
+  for (;;) {
+    const auto& subkeys = Subkeys(key);
+    if (subkeys.empty()) break;
+    RegKey& sub = *subkeys.begin()->second;
+    if (const LONG rc = DeleteTreeBelow(root, sub); rc != kErrorSuccess) return rc;
+    if (sub.denyDelete || MachineWriteRefused(root)) return kErrorAccessDenied;
+    key.subkeys.erase(subkeys.begin()->first);
+  }
+  return kErrorSuccess;
+}
+
 }  // namespace
 
 RegKey* FindKey(HKEY root, std::string_view subKey) { return Walk(Root(root), subKey); }
@@ -227,6 +241,28 @@ LONG RegDeleteKeyW(HKEY root, const char16_t* subKey) {
   if (!Subkeys(*key).empty() || key->denyDelete || MachineWriteRefused(base.root)) {
     return kErrorAccessDenied;
   }
+  const std::string leaf = parts.back();
+  parts.pop_back();
+  RegKey* parent = rootKey;
+  for (const auto& part : parts) parent = parent->subkeys[WindowsUppercase(part)].get();
+  parent->subkeys.erase(WindowsUppercase(leaf));
+  return kErrorSuccess;
+}
+
+LONG RegDeleteTreeW(HKEY root, const char16_t* subKey) {
+  const std::string sub = subKey == nullptr ? std::string() : Narrow(subKey);
+  if (auto code = Enter(Op::RegDeleteTreeW, sub)) return static_cast<LONG>(*code);
+  if (RefusedPath(sub)) return kErrorBadPathname;
+  KeyRef base = Deref(root);
+  if (base.error != 0) return base.error;
+  const std::string full = Join(base.path, sub);
+  auto parts = SplitKeyPath(full);
+  if (parts.empty()) return kErrorAccessDenied;  // a predefined root stays
+  RegKey* rootKey = Root(base.root);
+  RegKey* key = Walk(rootKey, full);
+  if (key == nullptr) return kErrorFileNotFound;
+  if (const LONG rc = DeleteTreeBelow(base.root, *key); rc != kErrorSuccess) return rc;
+  if (key->denyDelete || MachineWriteRefused(base.root)) return kErrorAccessDenied;
   const std::string leaf = parts.back();
   parts.pop_back();
   RegKey* parent = rootKey;

@@ -42,6 +42,9 @@ LONG RegDeleteValueW(HKEY key, const char16_t* name) {
 LONG RegDeleteKeyW(HKEY root, const char16_t* subKey) {
   return ::RegDeleteKeyW(Key(root), W(subKey));
 }
+LONG RegDeleteTreeW(HKEY root, const char16_t* subKey) {
+  return ::RegDeleteTreeW(Key(root), W(subKey));
+}
 LONG RegCloseKey(HKEY key) { return ::RegCloseKey(Key(key)); }
 
 }  // namespace platform

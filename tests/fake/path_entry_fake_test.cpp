@@ -73,7 +73,7 @@ TEST_F(PathEntryFakeTest, SecondQueryUsesTheReportedSize) {
 }
 
 TEST_F(PathEntryFakeTest, FailuresWriteNothingAndCloseTheKey) {
-  enum class Trouble { MachineKeyReadOnly, UserKeyMissing, QueryRefused, WriteRefused };
+  enum class Trouble { MachineKeyReadOnly, QueryRefused, WriteRefused };
   struct Case {
     const char* label;
     Trouble trouble;
@@ -85,7 +85,6 @@ TEST_F(PathEntryFakeTest, FailuresWriteNothingAndCloseTheKey) {
        .trouble = Trouble::MachineKeyReadOnly,
        .machine = true,
        .writes = 0},
-      {.label = "no user key", .trouble = Trouble::UserKeyMissing, .machine = false, .writes = 0},
       {.label = "query refused", .trouble = Trouble::QueryRefused, .machine = false, .writes = 0},
       {.label = "write refused", .trouble = Trouble::WriteRefused, .machine = false, .writes = 1},
   };
@@ -98,9 +97,6 @@ TEST_F(PathEntryFakeTest, FailuresWriteNothingAndCloseTheKey) {
     switch (c.trouble) {
       case Trouble::MachineKeyReadOnly:
         fake::FindKey(kHkeyLocalMachine, kMachineEnvironmentKey)->denyWrite = true;
-        break;
-      case Trouble::UserKeyMissing:
-        fake::FindKey(kHkeyCurrentUser, "")->subkeys.clear();
         break;
       case Trouble::QueryRefused:
         fault.emplace(Op::RegQueryValueExW, 1, kErrorAccessDenied);
@@ -126,6 +122,28 @@ TEST_F(PathEntryFakeTest, FailuresWriteNothingAndCloseTheKey) {
     if (machineAfter) {
       EXPECT_EQ(machineAfter->data, machineBefore->data);
     }
+    EXPECT_EQ(fake::OpenHandleCount(), 0u);
+  }
+}
+
+// An entry of a Path that is not there is already gone: nothing is written,
+// and the pass goes on (a user who never had a Path of their own).
+TEST_F(PathEntryFakeTest, NoPathIsAlreadyGone) {
+  struct Case {
+    const char* label;
+    bool keyToo;  // the user's environment key is missing as well
+  };
+  const Case kCases[] = {{.label = "no Path value", .keyToo = false},
+                         {.label = "no environment key", .keyToo = true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    vorn_test::Sandbox box;
+    box.DeleteValue(kHkeyCurrentUser, kUserEnvironmentKey, "Path");
+    if (c.keyToo) fake::FindKey(kHkeyCurrentUser, "")->subkeys.clear();
+    fake::ClearCalls();
+    EXPECT_EQ(Utils::RemovePathEntry(false, "C:\\Vorn"), false);
+    EXPECT_EQ(fake::CallsOf(Op::RegSetValueExW).size(), 0u);
+    EXPECT_FALSE(box.GetValue(kHkeyCurrentUser, kUserEnvironmentKey, "Path").has_value());
     EXPECT_EQ(fake::OpenHandleCount(), 0u);
   }
 }

@@ -477,6 +477,91 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
            },
        .exitCode = 0,
        .expect = [](const PlanFakeTest& t) { EXPECT_FALSE(t.box_->Exists(t.app_)); }},
+      {.label = "a user's folder that held what the companion removed goes after it",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeFile(t.box_->Path("Data\\cache.dat"));
+             t.box_->MakeKey(platform::kHkeyLocalMachine, kHklmKey);
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return "__user/" + t.box_->Path("Data") + "\\\r\n" + t.box_->Path("Data\\cache.dat") +
+                    "\r\nHKLM:" + std::string(kHklmKey) + "\r\n" + t.SampleList();
+           },
+       .exitCode = 0,
+       .expect = [](const PlanFakeTest& t) { EXPECT_FALSE(t.box_->Exists(t.box_->Path("Data"))); }},
+      {.label = "a user's folder that cannot go after the companion is reported",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeFile(t.box_->Path("Data\\cache.dat"));
+             t.box_->SetAttributes(t.box_->Path("Data"), platform::kFileAttributeDirectory |
+                                                             platform::kFileAttributeReadonly);
+             t.box_->MakeKey(platform::kHkeyLocalMachine, kHklmKey);
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return "__user/" + t.box_->Path("Data") + "\\\r\n" + t.box_->Path("Data\\cache.dat") +
+                    "\r\nHKLM:" + std::string(kHklmKey) + "\r\n" + t.SampleList();
+           },
+       .exitCode = 2,
+       .expect =
+           [](const PlanFakeTest& t) {
+             ASSERT_EQ(fake::MessageBoxes().size(), 1u);
+             EXPECT_EQ(fake::MessageBoxes()[0].text,
+                       "Failed to remove directory '" + t.box_->Path("Data") + "\\'");
+           }},
+      {.label = "a user key with a subkey the program made goes with it",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeKey(platform::kHkeyCurrentUser, "Software\\VornPlanUser\\Tools\\Recent");
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return t.SampleList() + "__user/HKCU:Software\\VornPlanUser\\Tools\r\n";
+           },
+       .exitCode = 0,
+       .expect =
+           [](const PlanFakeTest& t) {
+             EXPECT_FALSE(
+                 t.box_->KeyExists(platform::kHkeyCurrentUser, "Software\\VornPlanUser\\Tools"));
+             EXPECT_TRUE(t.box_->KeyExists(platform::kHkeyCurrentUser, "Software\\VornPlanUser"));
+             EXPECT_TRUE(fake::Launches().size() <= 1u);  // the self-removal alone
+           }},
+      {.label = "no user Path: its entry is already gone",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->DeleteValue(platform::kHkeyCurrentUser, "Environment", "Path");
+           },
+       .list = [](const PlanFakeTest& t) { return t.SampleList(); },
+       .exitCode = 0,
+       .expect =
+           [](const PlanFakeTest& t) {
+             EXPECT_FALSE(t.box_->GetValue(platform::kHkeyCurrentUser, "Environment", "Path"));
+           }},
+      {.label = "keys every program shares are done untouched",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeKey(platform::kHkeyCurrentUser, "Software\\Microsoft\\Other");
+             t.box_->MakeKey(platform::kHkeyLocalMachine, "SOFTWARE\\Microsoft\\Other");
+           },
+       .list =
+           [](const PlanFakeTest& t) {
+             return t.SampleList() +
+                    "HKCU:Software\r\nHKLM:SOFTWARE\\Microsoft\r\n"
+                    "HKCU:Software\\WOW6432Node\\Microsoft\r\nHKLM:\r\n__user/HKCU:Environment\r\n";
+           },
+       .exitCode = 0,
+       .expect =
+           [](const PlanFakeTest& t) {
+             EXPECT_TRUE(
+                 t.box_->KeyExists(platform::kHkeyCurrentUser, "Software\\Microsoft\\Other"));
+             EXPECT_TRUE(
+                 t.box_->KeyExists(platform::kHkeyLocalMachine, "SOFTWARE\\Microsoft\\Other"));
+             EXPECT_TRUE(t.box_->KeyExists(platform::kHkeyCurrentUser, "Environment"));
+             for (const fake::Call& call : fake::CallsOf(Op::RegDeleteKeyW)) {
+               EXPECT_EQ(call.detail, "Software\\VornPlan\\Tools");  // the sample's own key
+             }
+           }},
       {.label = "no list: only the configuration-file test",
        .arrange =
            [](PlanFakeTest& t) {

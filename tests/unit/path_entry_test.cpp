@@ -164,10 +164,12 @@ TEST_F(PathEntryTest, OnlyOneTerminatingNulIsDropped) {
   EXPECT_EQ(value->data, (std::vector<std::uint8_t>{'B', 0, 0, 0, 0, 0}));
 }
 
-TEST_F(PathEntryTest, MissingOrNonStringValueFails) {
+// A Path that is not there holds no entry: already gone, nothing written.
+// One that is no string is no Path the edit can read: a failure.
+TEST_F(PathEntryTest, MissingValueHoldsNothingNonStringValueFails) {
   box_.DeleteValue(kHkeyCurrentUser, kUserEnvironmentKey, "Path");
-  EXPECT_EQ(Utils::RemovePathEntry(false, "C:\\X"),
-            std::unexpected(Utils::Error::FailedToUpdateEnvironment()));
+  EXPECT_EQ(Utils::RemovePathEntry(false, "C:\\X"), false);
+  EXPECT_FALSE(Stored().has_value());
 
   // "C:\X" and "C:\Y" as a list of strings: a type the PATH never has.
   const std::vector<std::uint8_t> multi = {'C', 0,   ':', 0,    '\\', 0,   'X', 0, 0, 0, 'C',

@@ -112,6 +112,8 @@ TEST_F(WordAndDeedTest, NoCompletionWhileAListedItemStays) {
     const char* caption;
     DWORD exitCode;
     std::function<void(const WordAndDeedTest&)> expect;
+    // After the layout: arranges more and gives lines to put first.
+    std::function<std::string(WordAndDeedTest&)> arrange = nullptr;
   };
   // The first pass retries a busy file for five seconds; released after
   // seven, it goes in the final pass.
@@ -168,12 +170,56 @@ TEST_F(WordAndDeedTest, NoCompletionWhileAListedItemStays) {
              EXPECT_EQ(UserVariable(L"Path"),
                        std::optional<std::wstring>(L"C:\\VornWineDeed\\keep"));
            }},
+      {.label = "a user's folder that held what the companion removed",
+       .list = "HKCU:Software\\VornWineDeed\\Tools\r\nbin\\vorn.exe\r\n",
+       .caption = kCompleted,
+       .exitCode = 0,
+       .expect = [](const WordAndDeedTest& t) { EXPECT_FALSE(PathExists(t.root_ + L"\\Data")); },
+       .arrange =
+           [](WordAndDeedTest& t) {
+             EXPECT_TRUE(WriteFileText(t.root_ + L"\\Data\\cache.dat", "installed"));
+             const std::string data = Narrow(t.root_) + "\\Data\\";
+             return "__user/" + data + "\r\n" + data + "cache.dat\r\n";
+           }},
+      {.label = "a user key with a subkey the program made",
+       .list = "__user/HKCU:Software\\VornWineDeed\\Tools\r\nbin\\vorn.exe\r\n",
+       .caption = kCompleted,
+       .exitCode = 0,
+       .expect =
+           [](const WordAndDeedTest&) {
+             EXPECT_FALSE(UserKeyExists(std::wstring(kKey) + L"\\Tools"));
+             EXPECT_TRUE(UserKeyExists(kKey));
+           }},
+      {.label = "no user Path",
+       .list = "USERPATH:C:\\VornWineDeed\\bin\r\nbin\\vorn.exe\r\n",
+       .caption = kCompleted,
+       .exitCode = 0,
+       .expect = [](const WordAndDeedTest&) { EXPECT_FALSE(UserVariable(L"Path").has_value()); },
+       .arrange =
+           [](WordAndDeedTest&) {
+             HKEY env = nullptr;
+             if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Environment", 0, KEY_SET_VALUE, &env) == 0) {
+               ::RegDeleteValueW(env, L"Path");
+               ::RegCloseKey(env);
+             }
+             return std::string();
+           }},
+      {.label = "a key every program shares",
+       .list = "HKCU:Software\r\nbin\\vorn.exe\r\n",
+       .caption = kCompleted,
+       .exitCode = 0,
+       .expect = [](const WordAndDeedTest&) { EXPECT_TRUE(UserKeyExists(kKey)); }},
   };
   SavedUserVariable path(L"Path");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     SetUserVariable(L"Path", L"C:\\VornWineDeed\\keep");
     LayOut(c.list);
+    if (c.arrange) {
+      const std::string first = c.arrange(*this);
+      const std::string list = ReadFileText(Item(L"install.lst")).value_or("");
+      ASSERT_TRUE(WriteFileText(Item(L"install.lst"), first + list));
+    }
     std::optional<OpenFile> holder;
     if (c.held.count() != 0) {
       holder.emplace(Item(L"bin\\busy.dll"));
