@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/install_list_text.h"
-#include "checker/rules.h"
+#include "lint/rules.h"
 #include "tests/json_reader.h"
 
 namespace vorn_test {

@@ -1,6 +1,6 @@
 // A stand-in for the product's elevation companion, VornInstallElevated.exe,
 // for the tests and the demo: it does what the dry run assumes of the real
-// one (checker/companion_assumption.h).
+// one (plan/companion_assumption.h).
 //
 // Test switches, read from the environment it inherits:
 //   VORN_COMPANION_LOG=<file>        append the command line and the folder read
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/text.h"
-#include "checker/companion_assumption.h"
+#include "plan/companion_assumption.h"
 #include "uninstall/command_line.h"
 
 namespace {

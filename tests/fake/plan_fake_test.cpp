@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "checker/companion_run.h"
-#include "checker/plan.h"
+#include "plan/companion_run.h"
+#include "plan/plan.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/json_reader.h"
 #include "tests/sandbox/sandbox.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "checker/companion_run.h"
+#include "plan/companion_run.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/sandbox/sandbox.h"
 #include "uninstall/program.h"

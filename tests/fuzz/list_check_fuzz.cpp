@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "checker/list_checker.h"
-#include "checker/report.h"
+#include "lint/list_checker.h"
+#include "lint/report.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/list_check_formats.h"
 

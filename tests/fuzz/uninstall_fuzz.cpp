@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "checker/companion_run.h"
+#include "plan/companion_run.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/uninstall_fuzz/oracle.h"

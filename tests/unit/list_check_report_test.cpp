@@ -1,7 +1,7 @@
 // vorn-list-check's reports: every format holds to its grammar and tells the
 // same findings, and each says what its readers need (SARIF's rules and
 // places, GitHub's escapes, file URIs).
-#include "checker/report.h"
+#include "lint/report.h"
 
 #include <gtest/gtest.h>
 

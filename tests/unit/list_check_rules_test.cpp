@@ -1,6 +1,6 @@
 // The checker's rules: each code once, described on one line, and the
 // README's table of them in step with the table the program carries.
-#include "checker/rules.h"
+#include "lint/rules.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "checker/list_checker.h"
+#include "lint/list_checker.h"
 #include "platform/fake/fake_windows.h"
 #include "tools/benchmarks/heap_count.h"
 #include "utils/installed_files.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/path_rules.h"
-#include "checker/line_rules.h"
+#include "lint/line_rules.h"
 
 namespace VnCheck {
 

@@ -1,8 +1,8 @@
-#include "checker/companion_run.h"
+#include "plan/companion_run.h"
 
 #include <utility>
 
-#include "checker/companion_assumption.h"
+#include "plan/companion_assumption.h"
 #include "uninstall/command_line.h"
 
 namespace VnCheck {

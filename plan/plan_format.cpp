@@ -1,7 +1,7 @@
 // The plan written out for a person at a console, or as one JSON document.
-#include "checker/list_checker.h"
-#include "checker/plan.h"
-#include "checker/report.h"
+#include "lint/list_checker.h"
+#include "lint/report.h"
+#include "plan/plan.h"
 
 namespace VnCheck {
 

@@ -1,4 +1,4 @@
-#include "checker/plan.h"
+#include "plan/plan.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -8,11 +8,11 @@
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "base/windows_path.h"
-#include "checker/companion_assumption.h"
-#include "checker/companion_run.h"
-#include "checker/path_key.h"
-#include "checker/plan_items.h"
-#include "checker/report.h"
+#include "lint/path_key.h"
+#include "lint/report.h"
+#include "plan/companion_assumption.h"
+#include "plan/companion_run.h"
+#include "plan/plan_items.h"
 #include "platform/fake/fake_windows.h"
 #include "platform/windows.h"
 #include "uninstall/program.h"

@@ -1,6 +1,6 @@
 // The line formats (text, GitHub workflow commands), and what the formats
 // share.
-#include "checker/report.h"
+#include "lint/report.h"
 
 #include <algorithm>
 #include <cstdio>

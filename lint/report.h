@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "checker/list_checker.h"
+#include "lint/list_checker.h"
 
 namespace VnCheck {
 

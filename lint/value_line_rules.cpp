@@ -1,6 +1,6 @@
 // The rules of registry key, PATH entry and variable lines.
 #include "base/text.h"
-#include "checker/line_rules.h"
+#include "lint/line_rules.h"
 
 namespace VnCheck {
 

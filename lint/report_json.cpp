@@ -1,5 +1,5 @@
 // The JSON formats: the checker's own document, and SARIF 2.1.0.
-#include "checker/report.h"
+#include "lint/report.h"
 
 namespace VnCheck {
 

@@ -1,4 +1,4 @@
-#include "checker/key_table.h"
+#include "lint/key_table.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "checker/plan_items.h"
+#include "plan/plan_items.h"
 
 #include "base/install_line.h"
 #include "base/path_list.h"

@@ -1,10 +1,10 @@
-#include "checker/list_checker.h"
+#include "lint/list_checker.h"
 
 #include <algorithm>
 
 #include "base/path_rules.h"
 #include "base/text.h"
-#include "checker/line_rules.h"
+#include "lint/line_rules.h"
 
 namespace VnCheck {
 

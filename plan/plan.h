@@ -12,7 +12,7 @@
 //
 // The view gives the rights of a standard user, as the uninstaller (no
 // manifest) has them whoever starts it. What the elevation companion does
-// after a hand-over is assumed (checker/companion_assumption.h); so is that
+// after a hand-over is assumed (plan/companion_assumption.h); so is that
 // no other program holds a listed item open at the time of the real run.
 #pragma once
 

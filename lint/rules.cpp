@@ -1,4 +1,4 @@
-#include "checker/rules.h"
+#include "lint/rules.h"
 
 namespace VnCheck {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "checker/command.h"
+#include "list_check/command.h"
 
 #if defined(_WIN32)
 #include "base/text.h"

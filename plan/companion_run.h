@@ -1,4 +1,4 @@
-// The assumed elevation companion (checker/companion_assumption.h) as the
+// The assumed elevation companion (plan/companion_assumption.h) as the
 // in-memory Windows runs it: for the dry run, and for the host tests and
 // fuzz targets that need a companion.
 #pragma once

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/install_line.h"
-#include "checker/line_rules.h"
+#include "lint/line_rules.h"
 
 namespace VnCheck {
 

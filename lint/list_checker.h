@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/install_list_text.h"
-#include "checker/item_memory.h"
-#include "checker/rules.h"
+#include "lint/item_memory.h"
+#include "lint/rules.h"
 
 namespace VnCheck {
 

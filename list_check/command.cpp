@@ -1,4 +1,4 @@
-#include "checker/command.h"
+#include "list_check/command.h"
 
 #include <array>
 #include <filesystem>
@@ -9,9 +9,9 @@
 
 #include "base/path_rules.h"
 #include "base/text.h"
-#include "checker/list_checker.h"
-#include "checker/plan_command.h"
-#include "checker/report.h"
+#include "lint/list_checker.h"
+#include "lint/report.h"
+#include "list_check/plan_command.h"
 
 namespace VnCheck {
 

@@ -1,4 +1,4 @@
-#include "checker/path_key.h"
+#include "lint/path_key.h"
 
 #include <algorithm>
 

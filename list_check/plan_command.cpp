@@ -1,6 +1,6 @@
-#include "checker/plan_command.h"
+#include "list_check/plan_command.h"
 
-#include "checker/plan.h"
+#include "plan/plan.h"
 
 namespace VnCheck {
 

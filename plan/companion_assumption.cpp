@@ -1,4 +1,4 @@
-#include "checker/companion_assumption.h"
+#include "plan/companion_assumption.h"
 
 #include "base/install_line.h"
 #include "utils/installed_files.h"

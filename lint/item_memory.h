@@ -2,7 +2,7 @@
 // compared with: for telling duplicates, folders and keys listed after what
 // they hold, and the tree's files that no line names.
 //
-// Items are keys (byte strings): path keys (checker/path_key.h), with the
+// Items are keys (byte strings): path keys (lint/path_key.h), with the
 // installation folder's part cut to one byte, and the namespaces of
 // registry keys, Path entries and variables, each after a byte of its own
 // that no path key begins with.
@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "checker/key_table.h"
-#include "checker/path_key.h"
+#include "lint/key_table.h"
+#include "lint/path_key.h"
 
 namespace VnCheck {
 

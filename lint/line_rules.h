@@ -11,8 +11,8 @@
 
 #include "base/install_line.h"
 #include "base/install_list_text.h"
-#include "checker/item_memory.h"
-#include "checker/list_checker.h"
+#include "lint/item_memory.h"
+#include "lint/list_checker.h"
 
 namespace VnCheck {
 

@@ -1,4 +1,4 @@
-#include "checker/plan_command.h"
+#include "list_check/plan_command.h"
 
 namespace VnCheck {
 

@@ -1,4 +1,4 @@
-#include "checker/item_memory.h"
+#include "lint/item_memory.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Path lines that were most likely meant to begin with a prefix.
 #include "base/path_rules.h"
 #include "base/text.h"
-#include "checker/line_rules.h"
+#include "lint/line_rules.h"
 
 namespace VnCheck {
 
