@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace VnCheck {
+namespace VnLint {
 
 ItemMemory::ItemMemory(std::string_view installDir) : installKey_(MakePathKey(installDir)) {}
 
@@ -63,4 +63,4 @@ bool ItemMemory::MarkListed(std::string_view key) {
   return true;
 }
 
-}  // namespace VnCheck
+}  // namespace VnLint

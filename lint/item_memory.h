@@ -19,7 +19,7 @@
 #include "lint/key_table.h"
 #include "lint/path_key.h"
 
-namespace VnCheck {
+namespace VnLint {
 
 inline constexpr char kInsideFolder = '\x01';  // a path below the installation folder
 inline constexpr char kRegistryKey = '\x02';
@@ -80,4 +80,4 @@ class ItemMemory {
   KeyTable treeKeys_{arena_};  // numbered by their place in tree_, from 1
 };
 
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace VnCheck {
+namespace VnLint {
 
 namespace {
 
@@ -86,4 +86,4 @@ void KeyTable::Grow() {
   }
 }
 
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace VnCheck {
+namespace VnLint {
 
 // FNV-1a, taken one byte at a time so the hash of every prefix of a key is
 // seen on the way to the hash of the whole.
@@ -78,4 +78,4 @@ class KeyTable {
   std::size_t size_ = 0;
 };
 
-}  // namespace VnCheck
+}  // namespace VnLint

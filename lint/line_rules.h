@@ -14,7 +14,7 @@
 #include "lint/item_memory.h"
 #include "lint/list_checker.h"
 
-namespace VnCheck {
+namespace VnLint {
 
 // No name Windows takes, path or otherwise, is longer (UNICODE_STRING).
 inline constexpr std::size_t kMaxNameUnits = 32767;
@@ -75,4 +75,4 @@ void CheckKeyLine(const VnBase::InstallLine& line, const LineContext& context);
 // environment.
 void CheckValueLine(const VnBase::InstallLine& line, const LineContext& context);
 
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -6,7 +6,7 @@
 #include "base/text.h"
 #include "lint/line_rules.h"
 
-namespace VnCheck {
+namespace VnLint {
 
 namespace {
 
@@ -169,4 +169,4 @@ Summary CheckList(std::string_view bytes, const CheckOptions& options, FindingSi
   return checker.Finish();
 }
 
-}  // namespace VnCheck
+}  // namespace VnLint

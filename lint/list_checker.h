@@ -17,7 +17,7 @@
 #include "lint/item_memory.h"
 #include "lint/rules.h"
 
-namespace VnCheck {
+namespace VnLint {
 
 inline constexpr std::string_view kDefaultInstallDir = "C:\\Program Files\\Vorn Development Tools";
 
@@ -107,4 +107,4 @@ std::string Shown(std::string_view text);
 // text in double quotes, as Shown shows it.
 std::string Quoted(std::string_view text);
 
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -5,7 +5,7 @@
 #include "base/path_rules.h"
 #include "base/text.h"
 
-namespace VnCheck {
+namespace VnLint {
 
 PathKey MakePathKey(std::string_view path) {
   PathKey key;
@@ -36,4 +36,4 @@ bool IsReservedName(std::string_view name) {
          upper[3] >= '1' && upper[3] <= '9';
 }
 
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace VnCheck {
+namespace VnLint {
 
 struct PathKey {
   std::string text;
@@ -36,4 +36,4 @@ bool IsBelow(std::string_view inner, std::string_view folder);
 // extension: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9.
 bool IsReservedName(std::string_view name);
 
-}  // namespace VnCheck
+}  // namespace VnLint

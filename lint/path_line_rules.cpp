@@ -5,7 +5,7 @@
 #include "base/path_rules.h"
 #include "lint/line_rules.h"
 
-namespace VnCheck {
+namespace VnLint {
 
 namespace {
 
@@ -156,4 +156,4 @@ void CheckPathLine(std::string_view rest, const LineContext& c) {
   CheckInTree(item, inside, folder, resolved, c);
 }
 
-}  // namespace VnCheck
+}  // namespace VnLint

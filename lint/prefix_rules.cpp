@@ -3,7 +3,7 @@
 #include "base/text.h"
 #include "lint/line_rules.h"
 
-namespace VnCheck {
+namespace VnLint {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::optional<std::string> PrefixMistake(std::string_view rest) {
   return PrefixLikeWord(rest);
 }
 
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace VnCheck {
+namespace VnLint {
 
 namespace {
 
@@ -188,4 +188,4 @@ std::string TreeFilePath(const ReportSubject& subject, std::string_view treeFile
   return path;
 }
 
-}  // namespace VnCheck
+}  // namespace VnLint

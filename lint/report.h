@@ -12,7 +12,7 @@
 
 #include "lint/list_checker.h"
 
-namespace VnCheck {
+namespace VnLint {
 
 enum class Format { Text, Json, Sarif, Github };
 
@@ -72,4 +72,4 @@ std::unique_ptr<Report> MakeJsonReport(std::ostream& out, const ReportSubject& s
 std::unique_ptr<Report> MakeSarifReport(std::ostream& out, const ReportSubject& subject);
 void WriteRulesJson(std::ostream& out);
 
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -1,7 +1,7 @@
 // The JSON formats: the checker's own document, and SARIF 2.1.0.
 #include "lint/report.h"
 
-namespace VnCheck {
+namespace VnLint {
 
 namespace {
 
@@ -112,4 +112,4 @@ void WriteRulesJson(std::ostream& out) {
   out << "\n  ]\n}\n";
 }
 
-}  // namespace VnCheck
+}  // namespace VnLint

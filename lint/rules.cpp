@@ -1,6 +1,6 @@
 #include "lint/rules.h"
 
-namespace VnCheck {
+namespace VnLint {
 
 std::string_view SeverityName(Severity severity) {
   switch (severity) {
@@ -30,4 +30,4 @@ const Rule* FindRule(std::string_view id) {
 
 std::string_view ToolVersion() { return VORN_VERSION; }
 
-}  // namespace VnCheck
+}  // namespace VnLint

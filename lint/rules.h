@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace VnCheck {
+namespace VnLint {
 
 enum class Severity { Note, Warning, Error };
 
@@ -166,4 +166,4 @@ inline constexpr std::string_view kToolName = "vorn-list-check";
 // The product's version, as the build states it.
 std::string_view ToolVersion();
 
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -6,7 +6,7 @@
 #include "base/install_line.h"
 #include "lint/line_rules.h"
 
-namespace VnCheck {
+namespace VnLint {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::string Quoted(std::string_view text) {
   return out;
 }
 
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -2,7 +2,7 @@
 #include "base/text.h"
 #include "lint/line_rules.h"
 
-namespace VnCheck {
+namespace VnLint {
 
 namespace {
 
@@ -175,4 +175,4 @@ std::string NamedItem(std::string_view installDir, const InstallLine& line) {
   return Quoted(line.rest);
 }
 
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -13,11 +13,30 @@
 #include "lint/report.h"
 #include "list_check/plan_command.h"
 
-namespace VnCheck {
+namespace VnListCheck {
 
 namespace {
 
 namespace fs = std::filesystem;
+using VnLint::CheckOptions;
+using VnLint::FindRule;
+using VnLint::Format;
+using VnLint::FormatNamed;
+using VnLint::kDefaultInstallDir;
+using VnLint::kToolName;
+using VnLint::ListChecker;
+using VnLint::MakeReport;
+using VnLint::Report;
+using VnLint::ReportSubject;
+using VnLint::Rule;
+using VnLint::RuleSet;
+using VnLint::Severity;
+using VnLint::SeverityNamed;
+using VnLint::Shown;
+using VnLint::Summary;
+using VnLint::ToolVersion;
+using VnLint::TreeEntry;
+using VnLint::WriteRules;
 
 constexpr int kBadUse = 2;
 
@@ -344,4 +363,4 @@ int RunListCheck(const std::vector<std::string>& args, std::ostream& out, std::o
   return Check(*arguments, out, err);
 }
 
-}  // namespace VnCheck
+}  // namespace VnListCheck

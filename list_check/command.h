@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace VnCheck {
+namespace VnListCheck {
 
 // Runs vorn-list-check with args (UTF-8, the program's name left out):
 //   [--install-dir DIR] [--against TREE] [--format text|json|sarif|github]
@@ -21,4 +21,4 @@ namespace VnCheck {
 // file or tree that cannot be read.
 int RunListCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace VnCheck
+}  // namespace VnListCheck

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
 #endif
   std::ios::sync_with_stdio(false);
-  const int code = VnCheck::RunListCheck(args, std::cout, std::cerr);
+  const int code = VnListCheck::RunListCheck(args, std::cout, std::cerr);
   std::cout.flush();
   return code;
 }

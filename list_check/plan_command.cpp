@@ -2,13 +2,13 @@
 
 #include "plan/plan.h"
 
-namespace VnCheck {
+namespace VnListCheck {
 
 int RunPlanCommand(std::string_view installDir, bool json, std::ostream& out,
                    std::ostream& /*err*/) {
-  const Plan plan = MakePlan(installDir);
-  out << (json ? FormatPlanJson(plan) : FormatPlanText(plan));
+  const VnPlan::Plan plan = VnPlan::MakePlan(installDir);
+  out << (json ? VnPlan::FormatPlanJson(plan) : VnPlan::FormatPlanText(plan));
   return plan.ExitCode();
 }
 
-}  // namespace VnCheck
+}  // namespace VnListCheck

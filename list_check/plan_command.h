@@ -6,11 +6,11 @@
 #include <ostream>
 #include <string_view>
 
-namespace VnCheck {
+namespace VnListCheck {
 
 // Writes the plan for installDir as text or JSON and returns the plan's exit
 // code (0: the uninstall would complete; 1: it would not), or 2 where there
 // is no dry run.
 int RunPlanCommand(std::string_view installDir, bool json, std::ostream& out, std::ostream& err);
 
-}  // namespace VnCheck
+}  // namespace VnListCheck

@@ -1,6 +1,6 @@
 #include "list_check/plan_command.h"
 
-namespace VnCheck {
+namespace VnListCheck {
 
 int RunPlanCommand(std::string_view /*installDir*/, bool /*json*/, std::ostream& /*out*/,
                    std::ostream& err) {
@@ -9,4 +9,4 @@ int RunPlanCommand(std::string_view /*installDir*/, bool /*json*/, std::ostream&
   return 2;
 }
 
-}  // namespace VnCheck
+}  // namespace VnListCheck

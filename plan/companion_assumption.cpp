@@ -4,7 +4,7 @@
 #include "utils/installed_files.h"
 #include "utils/utils.h"
 
-namespace VnCheck {
+namespace VnPlan {
 
 namespace {
 
@@ -39,4 +39,4 @@ int FinishUninstallAsCompanion(
   return VnUtils::Utils::Uninstall(folder) ? 0 : 2;
 }
 
-}  // namespace VnCheck
+}  // namespace VnPlan

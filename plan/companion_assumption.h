@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace VnCheck {
+namespace VnPlan {
 
 // The text the dry run states the assumption in.
 inline constexpr std::string_view kCompanionAssumption =
@@ -34,4 +34,4 @@ int FinishUninstallAsCompanion(std::string_view folder,
                                const std::function<void(std::size_t index, bool machine,
                                                         const std::string& subKey)>& deleteKeyTree);
 
-}  // namespace VnCheck
+}  // namespace VnPlan

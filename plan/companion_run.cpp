@@ -5,7 +5,7 @@
 #include "plan/companion_assumption.h"
 #include "uninstall/command_line.h"
 
-namespace VnCheck {
+namespace VnPlan {
 
 namespace fake = platform::fake;
 
@@ -30,4 +30,4 @@ fake::LaunchHandler AssumedCompanion(CompanionHooks hooks) {
   };
 }
 
-}  // namespace VnCheck
+}  // namespace VnPlan

@@ -9,7 +9,7 @@
 
 #include "platform/fake/fake_windows.h"
 
-namespace VnCheck {
+namespace VnPlan {
 
 struct CompanionHooks {
   // Called with false as it starts (administrator rights) and true as it
@@ -27,4 +27,4 @@ struct CompanionHooks {
 // other start exits with 0.
 platform::fake::LaunchHandler AssumedCompanion(CompanionHooks hooks = {});
 
-}  // namespace VnCheck
+}  // namespace VnPlan

@@ -22,7 +22,7 @@
 #include "utils/user_texts.h"
 #include "utils/utils.h"
 
-namespace VnCheck {
+namespace VnPlan {
 
 namespace {
 
@@ -30,6 +30,8 @@ namespace fake = platform::fake;
 using fake::Op;
 using VnBase::InstallLine;
 using VnBase::LineKind;
+using VnLint::ComparablePath;
+using VnLint::Shown;
 using VnUtils::PassEvent;
 using Error = VnUtils::Utils::Error;
 
@@ -374,4 +376,4 @@ Plan MakePlan(std::string_view installDir) {
   return plan;
 }
 
-}  // namespace VnCheck
+}  // namespace VnPlan

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-namespace VnCheck {
+namespace VnPlan {
 
 enum class PlanPass {
   First,      // the worker's first pass: the user's rights, user entries included
@@ -111,4 +111,4 @@ Plan MakePlan(std::string_view installDir);
 std::string FormatPlanText(const Plan& plan);
 std::string FormatPlanJson(const Plan& plan);
 
-}  // namespace VnCheck
+}  // namespace VnPlan

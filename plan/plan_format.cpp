@@ -3,9 +3,12 @@
 #include "lint/report.h"
 #include "plan/plan.h"
 
-namespace VnCheck {
+namespace VnPlan {
 
 namespace {
+
+using VnLint::JsonString;
+using VnLint::Shown;
 
 std::string_view PassName(PlanPass pass) {
   switch (pass) {
@@ -268,4 +271,4 @@ std::string FormatPlanJson(const Plan& plan) {
   return out;
 }
 
-}  // namespace VnCheck
+}  // namespace VnPlan

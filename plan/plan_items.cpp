@@ -8,7 +8,7 @@
 #include "platform/windows.h"
 #include "utils/environment_key.h"
 
-namespace VnCheck {
+namespace VnPlan {
 
 namespace {
 
@@ -88,4 +88,4 @@ bool Present(const Named& named) {
   return rc != static_cast<platform::LONG>(platform::kErrorFileNotFound);
 }
 
-}  // namespace VnCheck
+}  // namespace VnPlan

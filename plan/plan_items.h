@@ -8,7 +8,7 @@
 
 #include "base/install_line.h"
 
-namespace VnCheck {
+namespace VnPlan {
 
 // What a line names, as the pass takes it.
 struct Named {
@@ -29,4 +29,4 @@ bool FileExists(const std::string& path);
 // stored Path of its scope, the variable.
 bool Present(const Named& named);
 
-}  // namespace VnCheck
+}  // namespace VnPlan

@@ -30,13 +30,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string commandLine = VnBase::Utf16ToUtf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(::GetCommandLineW())));
   const std::string folder =
-      VnCheck::CompanionFolderArgument(VnUninstall::SplitCommandLine(commandLine));
+      VnPlan::CompanionFolderArgument(VnUninstall::SplitCommandLine(commandLine));
   Log(commandLine, folder);
 
   if (const char* code = std::getenv("VORN_COMPANION_EXIT_CODE"); code != nullptr && *code != 0) {
     return std::atoi(code);
   }
-  return VnCheck::FinishUninstallAsCompanion(
+  return VnPlan::FinishUninstallAsCompanion(
       folder, [](std::size_t, bool machine, const std::string& subKey) {
         ::RegDeleteTreeA(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, subKey.c_str());
       });

@@ -47,7 +47,7 @@ class WorkerPromisesTest : public ::testing::Test {
     box_->SetString(platform::kHkeyCurrentUser, kUserEnvironmentKey, "Path",
                     "C:\\Users\\user\\bin;C:\\Vorn\\user", platform::kRegExpandSz);
     box_->SetString(platform::kHkeyCurrentUser, kUserEnvironmentKey, "VORN_USER", "x");
-    platform::fake::SetLaunchHandler(VnCheck::AssumedCompanion({.rights = StandardUser}));
+    platform::fake::SetLaunchHandler(VnPlan::AssumedCompanion({.rights = StandardUser}));
   }
 
   // A standard user may change neither HKLM's keys nor the machine

@@ -24,7 +24,7 @@
 
 namespace {
 
-using namespace VnCheck;
+using namespace VnLint;
 using vorn_fuzz::Escaped;
 using vorn_fuzz::Require;
 

@@ -17,10 +17,15 @@
 #include "tests/list_check_formats.h"
 #include "tests/sandbox/sandbox.h"
 
-namespace VnCheck {
+namespace VnListCheck {
 namespace {
 
 namespace fs = std::filesystem;
+using VnLint::kRuleCount;
+using VnLint::kRules;
+using VnLint::Rule;
+using VnLint::SeverityName;
+using VnLint::ToolVersion;
 
 std::atomic<int> folders{0};
 
@@ -275,4 +280,4 @@ TEST_F(ListCheckCommandTest, PlanIsForTheWindowsProgramOnly) {
 }
 
 }  // namespace
-}  // namespace VnCheck
+}  // namespace VnListCheck

@@ -15,7 +15,7 @@
 #include "tests/sandbox/sandbox.h"
 #include "tests/unit/every_kind_list.h"
 
-namespace VnCheck {
+namespace VnLint {
 namespace {
 
 const std::string kPrograms = "bin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\n";
@@ -203,4 +203,4 @@ TEST(ListCheckReportTest, FileUris) {
 }
 
 }  // namespace
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace VnCheck {
+namespace VnLint {
 namespace {
 
 TEST(ListCheckRulesTest, EachCodeOnceOnOneLine) {
@@ -66,4 +66,4 @@ TEST(ListCheckRulesTest, TheReadmeTableIsInStep) {
 }
 
 }  // namespace
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -15,7 +15,7 @@
 #include "lint/path_key.h"
 #include "tests/unit/every_kind_list.h"
 
-namespace VnCheck {
+namespace VnLint {
 namespace {
 
 using namespace std::string_literals;
@@ -504,4 +504,4 @@ TEST(PathKeyTest, ComparablePaths) {
 }
 
 }  // namespace
-}  // namespace VnCheck
+}  // namespace VnLint
