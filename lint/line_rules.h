@@ -1,6 +1,6 @@
 // The rules of one line, each a small function, as ListChecker runs them:
 // first what the list's encoding and the line's characters tell, then what
-// its grammar and the item it names tell. Internal to the checker.
+// its grammar and the item it names tell. Internal to the lint.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,8 @@
 
 #include "base/install_line.h"
 #include "base/install_list_text.h"
+#include "lint/finding.h"
 #include "lint/item_memory.h"
-#include "lint/list_checker.h"
 
 namespace VnLint {
 

@@ -5,6 +5,7 @@
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "lint/line_rules.h"
+#include "lint/shown.h"
 
 namespace VnLint {
 
@@ -54,15 +55,6 @@ void CheckItem(std::string_view text, const LineContext& c) {
 }
 
 }  // namespace
-
-void LineFindings::Add(Code code, std::string message, std::string treeFile) {
-  findings_.push_back(Finding{line_, code, std::move(message), std::move(treeFile)});
-}
-
-bool LineFindings::Has(Code code) const {
-  return std::any_of(findings_.begin(), findings_.end(),
-                     [code](const Finding& finding) { return finding.code == code; });
-}
 
 ListChecker::ListChecker(CheckOptions options, FindingSink& sink)
     : options_(std::move(options)), sink_(sink), memory_(options_.installDir) {

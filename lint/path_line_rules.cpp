@@ -4,6 +4,7 @@
 
 #include "base/path_rules.h"
 #include "lint/line_rules.h"
+#include "lint/shown.h"
 
 namespace VnLint {
 

@@ -2,6 +2,7 @@
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "lint/line_rules.h"
+#include "lint/shown.h"
 
 namespace VnLint {
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "lint/shown.h"
+
 namespace VnLint {
 
 namespace {

@@ -1,6 +1,8 @@
 // The JSON formats: the checker's own document, and SARIF 2.1.0.
 #include "lint/report.h"
 
+#include "lint/shown.h"
+
 namespace VnLint {
 
 namespace {

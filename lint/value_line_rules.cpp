@@ -1,6 +1,7 @@
 // The rules of registry key, PATH entry and variable lines.
 #include "base/text.h"
 #include "lint/line_rules.h"
+#include "lint/shown.h"
 
 namespace VnLint {
 

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "lint/list_checker.h"
 #include "lint/report.h"
+#include "lint/shown.h"
 #include "list_check/plan_command.h"
 
 namespace VnListCheck {

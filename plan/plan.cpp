@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "base/windows_path.h"
 #include "lint/path_key.h"
-#include "lint/report.h"
+#include "lint/shown.h"
 #include "plan/companion_assumption.h"
 #include "plan/companion_run.h"
 #include "plan/plan_items.h"

@@ -1,6 +1,6 @@
 // The plan written out for a person at a console, or as one JSON document.
-#include "lint/list_checker.h"
 #include "lint/report.h"
+#include "lint/shown.h"
 #include "plan/plan.h"
 
 namespace VnPlan {

@@ -19,6 +19,7 @@
 
 #include "lint/list_checker.h"
 #include "lint/report.h"
+#include "lint/shown.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/list_check_formats.h"
 

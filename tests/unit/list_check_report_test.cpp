@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lint/shown.h"
 #include "tests/json_reader.h"
 #include "tests/list_check_formats.h"
 #include "tests/sandbox/sandbox.h"

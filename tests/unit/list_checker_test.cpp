@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lint/path_key.h"
+#include "lint/shown.h"
 #include "tests/unit/every_kind_list.h"
 
 namespace VnLint {
