@@ -1,5 +1,5 @@
 // The plan written out for a person at a console, or as one JSON document.
-#include "lint/report.h"
+#include "lint/report_common.h"
 #include "lint/shown.h"
 #include "plan/plan.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lint/list_checker.h"
 #include "lint/shown.h"
 #include "tests/json_reader.h"
 #include "tests/list_check_formats.h"
