@@ -2,7 +2,7 @@
 # layer may not use.
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
 include(${LAYER_CONFIG})
-set(project_folders base platform utils uninstall checker tests tools)
+set(project_folders base platform utils uninstall lint plan list_check tests tools)
 set(windows_headers windows.h shellapi.h winreg.h winuser.h winbase.h shlobj.h psapi.h)
 set(failed FALSE)
 foreach(file IN LISTS LAYER_FILES)

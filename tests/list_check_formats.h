@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/install_list_text.h"
-#include "checker/rules.h"
+#include "lint/rules.h"
 #include "tests/json_reader.h"
 
 namespace vorn_test {
@@ -37,9 +37,9 @@ inline bool IsDigits(std::string_view text) {
 
 // The rule of id whose severity is named severity ("notice" is GitHub's note).
 inline bool KnownRule(std::string_view id, std::string_view severity) {
-  const VnCheck::Rule* rule = VnCheck::FindRule(id);
+  const VnLint::Rule* rule = VnLint::FindRule(id);
   if (rule == nullptr) return false;
-  const std::string_view name = VnCheck::SeverityName(rule->severity);
+  const std::string_view name = VnLint::SeverityName(rule->severity);
   return name == severity || (name == "note" && severity == "notice");
 }
 
@@ -147,7 +147,7 @@ inline Findings JsonFindings(std::string_view out) {
         !formats_detail::KnownRule(finding.String("code"), finding.String("severity"))) {
       return std::unexpected("a malformed finding");
     }
-    ++counts[static_cast<int>(VnCheck::FindRule(finding.String("code"))->severity)];
+    ++counts[static_cast<int>(VnLint::FindRule(finding.String("code"))->severity)];
   }
   const Json* errors = summary->Get("errors");
   const Json* warnings = summary->Get("warnings");
@@ -175,8 +175,8 @@ inline Findings SarifFindings(std::string_view out) {
   const Json* tool = run.Get("tool");
   const Json* driver = tool == nullptr ? nullptr : tool->Get("driver");
   const Json* rules = driver == nullptr ? nullptr : driver->Get("rules");
-  if (rules == nullptr || driver->String("name") != VnCheck::kToolName ||
-      driver->String("version").empty() || rules->items.size() != VnCheck::kRuleCount) {
+  if (rules == nullptr || driver->String("name") != VnLint::kToolName ||
+      driver->String("version").empty() || rules->items.size() != VnLint::kRuleCount) {
     return std::unexpected("no driver with every rule");
   }
   for (const Json& rule : rules->items) {
@@ -194,7 +194,7 @@ inline Findings SarifFindings(std::string_view out) {
     const Json* index = result.Get("ruleIndex");
     const Json* message = result.Get("message");
     const Json* locations = result.Get("locations");
-    if (index == nullptr || index->number < 0 || index->number >= VnCheck::kRuleCount ||
+    if (index == nullptr || index->number < 0 || index->number >= VnLint::kRuleCount ||
         rules->items[static_cast<std::size_t>(index->number)].String("id") !=
             result.String("ruleId") ||
         !formats_detail::KnownRule(result.String("ruleId"), result.String("level")) ||
@@ -228,7 +228,7 @@ inline Findings GithubFindings(std::string_view out, std::string_view file) {
   if (!VnBase::IsValidUtf8(out)) return std::unexpected("not UTF-8");
   if (!out.ends_with('\n')) return std::unexpected("no line end at the end");
   const auto lines = Lines(out.substr(0, out.size() - 1));
-  const std::string prefix = std::string(VnCheck::kToolName) + ": ";
+  const std::string prefix = std::string(VnLint::kToolName) + ": ";
   if (lines.empty() || !lines.back().starts_with(prefix) ||
       !IsSummary(lines.back().substr(prefix.size()), file)) {
     return std::unexpected("no summary line");

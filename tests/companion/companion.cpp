@@ -1,6 +1,6 @@
 // A stand-in for the product's elevation companion, VornInstallElevated.exe,
 // for the tests and the demo: it does what the dry run assumes of the real
-// one (checker/companion_assumption.h).
+// one (plan/companion_assumption.h).
 //
 // Test switches, read from the environment it inherits:
 //   VORN_COMPANION_LOG=<file>        append the command line and the folder read
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/text.h"
-#include "checker/companion_assumption.h"
+#include "plan/companion_assumption.h"
 #include "uninstall/command_line.h"
 
 namespace {
@@ -30,13 +30,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string commandLine = VnBase::Utf16ToUtf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(::GetCommandLineW())));
   const std::string folder =
-      VnCheck::CompanionFolderArgument(VnUninstall::SplitCommandLine(commandLine));
+      VnPlan::CompanionFolderArgument(VnUninstall::SplitCommandLine(commandLine));
   Log(commandLine, folder);
 
   if (const char* code = std::getenv("VORN_COMPANION_EXIT_CODE"); code != nullptr && *code != 0) {
     return std::atoi(code);
   }
-  return VnCheck::FinishUninstallAsCompanion(
+  return VnPlan::FinishUninstallAsCompanion(
       folder, [](std::size_t, bool machine, const std::string& subKey) {
         // UTF-16: the A call would read the name in the ANSI code page.
         const std::u16string wide = VnBase::Utf8ToUtf16(subKey);

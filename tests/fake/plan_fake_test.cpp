@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "base/text.h"
-#include "checker/companion_run.h"
-#include "checker/plan.h"
+#include "plan/companion_run.h"
+#include "plan/plan.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/json_reader.h"
 #include "tests/sandbox/sandbox.h"
 #include "uninstall/program.h"
 #include "utils/utils.h"
 
-namespace VnCheck {
+namespace VnPlan {
 namespace {
 
 namespace fake = platform::fake;
@@ -123,7 +123,7 @@ class PlanFakeTest : public ::testing::Test {
     const std::string staged = "C:\\Users\\user\\AppData\\Local\\Temp\\Vorn1A";
     box_->MakeFile(staged + "\\VornUninstall.exe");
     box_->MakeFile(staged + "\\VornInstallElevated.exe");
-    platform::fake::SetLaunchHandler(VnCheck::AssumedCompanion({.rights = StandardUser}));
+    platform::fake::SetLaunchHandler(VnPlan::AssumedCompanion({.rights = StandardUser}));
     StandardUser(true);
     const int code = VnUninstall::RunWorker(app_, staged + "\\VornUninstall.exe",
                                             staged + "\\VornInstallElevated.exe");
@@ -759,4 +759,4 @@ TEST_F(PlanFakeTest, ListedFolderThatCannotBeListedIsKept) {
 }
 
 }  // namespace
-}  // namespace VnCheck
+}  // namespace VnPlan

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "checker/companion_run.h"
+#include "plan/companion_run.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/sandbox/sandbox.h"
 #include "uninstall/program.h"
@@ -47,7 +47,7 @@ class WorkerPromisesTest : public ::testing::Test {
     box_->SetString(platform::kHkeyCurrentUser, kUserEnvironmentKey, "Path",
                     "C:\\Users\\user\\bin;C:\\Vorn\\user", platform::kRegExpandSz);
     box_->SetString(platform::kHkeyCurrentUser, kUserEnvironmentKey, "VORN_USER", "x");
-    platform::fake::SetLaunchHandler(VnCheck::AssumedCompanion({.rights = StandardUser}));
+    platform::fake::SetLaunchHandler(VnPlan::AssumedCompanion({.rights = StandardUser}));
   }
 
   // A standard user may change neither HKLM's keys nor the machine

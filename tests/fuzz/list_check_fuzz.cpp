@@ -17,14 +17,15 @@
 #include <string_view>
 #include <vector>
 
-#include "checker/list_checker.h"
-#include "checker/report.h"
+#include "lint/list_checker.h"
+#include "lint/report.h"
+#include "lint/shown.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/list_check_formats.h"
 
 namespace {
 
-using namespace VnCheck;
+using namespace VnLint;
 using vorn_fuzz::Escaped;
 using vorn_fuzz::Require;
 

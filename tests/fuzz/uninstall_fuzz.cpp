@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "checker/companion_run.h"
+#include "plan/companion_run.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/uninstall_fuzz/oracle.h"
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::optional<platform::DWORD> companionCode;
   const fake::LaunchHandler stand_in =
-      VnCheck::AssumedCompanion({.rights = [&s](bool standard) { SetRights(s, !standard); }});
+      VnPlan::AssumedCompanion({.rights = [&s](bool standard) { SetRights(s, !standard); }});
   fake::SetLaunchHandler([&](const fake::ProcessLaunch& launch) -> platform::DWORD {
     if (!IsCompanion(launch)) return 0;
     const bool works = s.companion == Companion::Succeeds ||

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace VnCheck {
+namespace VnLint {
 
 // One mistake of every kind the first checker knew, as the README shows it.
 inline const std::string kMistakes = std::string(
@@ -48,4 +48,4 @@ inline const std::string kLaterMistakes = std::string(
                                           '\0' + "\r\nlib\\vorn.dll\r\n" + std::string(32768, 'a') +
                                           "\r\nbin\\a.dll\r\n";
 
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -1,7 +1,7 @@
 // vorn-list-check's command line on real files of this world: exit codes for
 // a build step in every format, accepted codes and the failing level, what
 // goes to which stream, and what a bad call is told.
-#include "checker/command.h"
+#include "list_check/command.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "checker/rules.h"
+#include "lint/rules.h"
 #include "tests/json_reader.h"
 #include "tests/list_check_formats.h"
 #include "tests/sandbox/sandbox.h"
 
-namespace VnCheck {
+namespace VnListCheck {
 namespace {
 
 namespace fs = std::filesystem;
+using VnLint::kRuleCount;
+using VnLint::kRules;
+using VnLint::Rule;
+using VnLint::SeverityName;
+using VnLint::ToolVersion;
 
 std::atomic<int> folders{0};
 
@@ -275,4 +280,4 @@ TEST_F(ListCheckCommandTest, PlanIsForTheWindowsProgramOnly) {
 }
 
 }  // namespace
-}  // namespace VnCheck
+}  // namespace VnListCheck

@@ -1,7 +1,7 @@
 // vorn-list-check's reports: every format holds to its grammar and tells the
 // same findings, and each says what its readers need (SARIF's rules and
 // places, GitHub's escapes, file URIs).
-#include "checker/report.h"
+#include "lint/report.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "lint/list_checker.h"
+#include "lint/shown.h"
 #include "tests/json_reader.h"
 #include "tests/list_check_formats.h"
 #include "tests/sandbox/sandbox.h"
 #include "tests/unit/every_kind_list.h"
 
-namespace VnCheck {
+namespace VnLint {
 namespace {
 
 const std::string kPrograms = "bin\\VornUninstall.exe\r\nbin\\VornInstallElevated.exe\r\n";
@@ -203,4 +205,4 @@ TEST(ListCheckReportTest, FileUris) {
 }
 
 }  // namespace
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -1,6 +1,6 @@
 // The checker's rules: each code once, described on one line, and the
 // README's table of them in step with the table the program carries.
-#include "checker/rules.h"
+#include "lint/rules.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace VnCheck {
+namespace VnLint {
 namespace {
 
 TEST(ListCheckRulesTest, EachCodeOnceOnOneLine) {
@@ -66,4 +66,4 @@ TEST(ListCheckRulesTest, TheReadmeTableIsInStep) {
 }
 
 }  // namespace
-}  // namespace VnCheck
+}  // namespace VnLint

@@ -1,7 +1,7 @@
 // vorn-list-check's findings: one case per kind of mistake, the lookalikes
 // that are none, the order of findings, the comparison with an installed
 // tree, accepted codes and the level that fails, and path keys.
-#include "checker/list_checker.h"
+#include "lint/list_checker.h"
 #include "base/path_rules.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "checker/path_key.h"
+#include "lint/path_key.h"
+#include "lint/shown.h"
 #include "tests/unit/every_kind_list.h"
 
-namespace VnCheck {
+namespace VnLint {
 namespace {
 
 using namespace std::string_literals;
@@ -504,4 +505,4 @@ TEST(PathKeyTest, ComparablePaths) {
 }
 
 }  // namespace
-}  // namespace VnCheck
+}  // namespace VnLint

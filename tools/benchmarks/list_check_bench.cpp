@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "checker/list_checker.h"
+#include "lint/list_checker.h"
 #include "platform/fake/fake_windows.h"
 #include "tools/benchmarks/heap_count.h"
 #include "utils/installed_files.h"
@@ -53,8 +53,8 @@ std::string MakeList(int count) {
   return bytes;
 }
 
-struct Count : VnCheck::FindingSink {
-  void Add(const VnCheck::Finding&) override { ++findings; }
+struct Count : VnLint::FindingSink {
+  void Add(const VnLint::Finding&) override { ++findings; }
   std::size_t findings = 0;
 };
 
@@ -112,12 +112,12 @@ int main() {
       const std::size_t before = liveBytes;
       peakBytes = liveBytes;
       Count sink;
-      VnCheck::ListChecker checker(VnCheck::CheckOptions{}, sink);
+      VnLint::ListChecker checker(VnLint::CheckOptions{}, sink);
       // In the pieces the program reads.
       for (std::size_t at = 0; at < bytes.size(); at += 1 << 16) {
         checker.Feed(std::string_view(bytes).substr(at, 1 << 16));
       }
-      const VnCheck::Summary summary = checker.Finish();
+      const VnLint::Summary summary = checker.Finish();
       if (summary.lines != static_cast<std::size_t>(lines)) {
         std::printf("the check did not see every line\n");
         std::exit(1);
@@ -139,12 +139,12 @@ int main() {
   for (const bool oneLine : {true, false}) {
     const std::string bytes = FortyMegabytes(oneLine);
     std::size_t heap = 0;
-    VnCheck::Summary summary;
+    VnLint::Summary summary;
     const double check = BestOf(kRuns, [&] {
       const std::size_t before = liveBytes;
       peakBytes = liveBytes;
       Count sink;
-      VnCheck::ListChecker checker(VnCheck::CheckOptions{}, sink);
+      VnLint::ListChecker checker(VnLint::CheckOptions{}, sink);
       for (std::size_t at = 0; at < bytes.size(); at += 1 << 16) {
         checker.Feed(std::string_view(bytes).substr(at, 1 << 16));
       }
