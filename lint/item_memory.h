@@ -70,6 +70,14 @@ class ItemMemory {
   };
   [[nodiscard]] const std::vector<TreeItem>& Tree() const { return tree_; }
 
+  // Lines of the user's scope (HKCU:, USERPATH:, USERENV:) not marked
+  // "__user/", and the last line that may hand the uninstall over: the walk
+  // goes backward, so a hand-over reaches the user's lines above it.
+  void NoteUserScope(std::size_t line) { userScope_.push_back(line); }
+  void NoteHandOver(std::size_t line) { lastHandOver_ = line; }
+  [[nodiscard]] const std::vector<std::size_t>& UserScope() const { return userScope_; }
+  [[nodiscard]] std::size_t LastHandOver() const { return lastHandOver_; }
+
  private:
   PathKey installKey_;
   KeyArena arena_;
@@ -78,6 +86,8 @@ class ItemMemory {
   std::vector<std::pair<std::size_t, std::uint64_t>> prefixes_;  // scratch: length and hash
   std::vector<TreeItem> tree_;
   KeyTable treeKeys_{arena_};  // numbered by their place in tree_, from 1
+  std::vector<std::size_t> userScope_;
+  std::size_t lastHandOver_ = 0;
 };
 
 }  // namespace VnLint

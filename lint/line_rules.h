@@ -60,8 +60,14 @@ std::size_t Column(std::string_view text, std::size_t at);
 
 // --- Grammar (prefix_rules.cpp) --------------------------------------------
 
-// Why a path line was most likely meant as something else, if it was.
-std::optional<std::string> PrefixMistake(std::string_view rest);
+// Why a path line was most likely meant as something else, if it was: a
+// prefix written otherwise (NotAPrefix), or a word a prefix is made of,
+// which may as well be a name (PrefixLikeWord).
+struct PrefixFinding {
+  Code code;
+  std::string message;
+};
+std::optional<PrefixFinding> PrefixMistake(std::string_view rest);
 
 // --- Items (path_line_rules.cpp, value_line_rules.cpp) ------------------
 

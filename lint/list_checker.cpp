@@ -24,10 +24,19 @@ void CheckTrailingNuls(std::string_view text, const InstallLine& line, const Lin
 
 void CheckUserEntry(const InstallLine& line, const LineContext& c) {
   if (!line.user) return;
+  if (line.kind == LineKind::MachineKey || line.kind == LineKind::MachinePath ||
+      line.kind == LineKind::MachineVariable) {
+    c.out.Add(Code::MachineUserEntry,
+              "user entry in the machine's scope: a standard user's rights never reach it, and "
+              "the uninstaller never hands a user entry to the elevation companion, so every run "
+              "fails at it; drop \"__user/\"");
+    return;
+  }
   c.out.Add(
       Code::UserEntry,
       "user entry: the uninstaller's own passes handle it, with the rights of the user who runs "
-      "them, also after handing the rest to the elevation companion, which skips it");
+      "them, also after handing the rest to the elevation companion, which skips it (and once "
+      "more when the companion is done)");
 }
 
 // The rules of the item a line names, by its kind.
@@ -77,6 +86,7 @@ Summary ListChecker::Finish() {
     previous = line;
   }
   if (previous) CheckLine(*previous, true);
+  CheckUserScopeHandedOver();
   CheckUninstallerListed();
   CheckTreeListed();
   summary_.lines = line_;
@@ -94,6 +104,19 @@ void ListChecker::CheckLine(const VnBase::ListLine& line, bool last) {
             .line = line.number, .installDir = options_.installDir, .memory = memory_, .out = out});
   }
   Emit(out);
+}
+
+void ListChecker::CheckUserScopeHandedOver() {
+  for (const std::size_t line : memory_.UserScope()) {
+    if (line >= memory_.LastHandOver()) break;
+    LineFindings out(line);
+    out.Add(Code::UserScopeHandedOver,
+            "is of the user's scope, and line " + std::to_string(memory_.LastHandOver()) +
+                ", walked before it, may hand the rest of the walk to the elevation companion, "
+                "which may run as another account and change that account's instead; mark it "
+                "\"__user/\" to have it done with the user's rights");
+    Emit(out);
+  }
 }
 
 void ListChecker::CheckUninstallerListed() {

@@ -50,6 +50,7 @@ class ListChecker {
 
  private:
   void CheckLine(const VnBase::ListLine& line, bool last);
+  void CheckUserScopeHandedOver();
   void CheckUninstallerListed();
   void CheckTreeListed();
   void Emit(const LineFindings& findings);

@@ -2,6 +2,7 @@
 // how its item stands to the lines before it and to the installed tree.
 #include <algorithm>
 
+#include "base/install_line.h"
 #include "base/path_rules.h"
 #include "lint/line_rules.h"
 #include "lint/shown.h"
@@ -22,11 +23,47 @@ bool IsAbsolute(std::string_view rest) {
   return (rest.size() >= 2 && rest[1] == ':') || (!rest.empty() && IsPathSeparator(rest.front()));
 }
 
+// True when the line is surely no path (a prefix written otherwise): its
+// path rules are not run. A word that only looks like a prefix is told and
+// the line checked as the path it is.
 bool CheckPrefixMistake(std::string_view rest, const LineContext& c) {
   auto mistake = PrefixMistake(rest);
   if (!mistake) return false;
-  c.out.Add(Code::NotAPrefix, std::move(*mistake));
-  return true;
+  c.out.Add(mistake->code, std::move(mistake->message));
+  return mistake->code == Code::NotAPrefix;
+}
+
+// A line that names no item the uninstaller can place: it does the line
+// untouched.
+bool CheckPlaced(std::string_view rest, std::string_view resolved, const LineContext& c) {
+  if (VnBase::NamesPlacedItem(resolved)) return false;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    c.out.Add(Code::DriveRelative,
+              "is relative to the current folder of drive " + Quoted(rest.substr(0, 2)) +
+                  ", which for the uninstaller is wherever it was started: it names no item of "
+                  "the list, so the uninstaller does nothing with it; write the full path");
+    return true;
+  }
+  if (VnBase::IsDevicePath(resolved)) {
+    c.out.Add(Code::RefusedExtendedPath,
+              "is a \"\\\\?\\\" path that Windows refuses (it takes that form literally: no "
+              "\"/\", no \".\" or \"..\" name, no empty one): it names nothing, so the line does "
+              "nothing");
+    return true;
+  }
+  return false;
+}
+
+// "x.dll:extra": a stream of the file, not the file ("x.dll::$DATA" is the
+// file itself, and compares as it).
+void CheckNamedStream(const PathKey& key, std::string_view resolved, const LineContext& c) {
+  if (key.root == 0) return;
+  const std::size_t last = key.text.rfind('\\');
+  const std::size_t nameStart = last == std::string::npos ? key.root : std::max(key.root, last + 1);
+  if (key.text.find(':', nameStart) == std::string::npos) return;
+  c.out.Add(Code::NamedStream,
+            "names a stream of a file (" + Quoted(resolved) +
+                "): the uninstaller deletes that stream, never the file; name the file alone");
 }
 
 bool CheckResolvedTooLong(std::string_view resolved, const LineContext& c) {
@@ -49,10 +86,16 @@ bool CheckRoot(const PathKey& key, std::string_view resolved, const LineContext&
 }
 
 bool CheckInstallationFolder(const PathKey& key, std::string_view resolved, const LineContext& c) {
-  if (key.text != c.memory.InstallKey().text) return false;
+  if (key.text == c.memory.InstallKey().text) {
+    c.out.Add(Code::InstallationFolder,
+              "names the installation folder itself (" + Quoted(resolved) +
+                  "): the uninstaller decides about it after the list, from what is left in it");
+    return true;
+  }
+  if (!VnBase::NamesListsFolder(c.installDir, resolved)) return false;
   c.out.Add(Code::InstallationFolder,
-            "names the installation folder itself (" + Quoted(resolved) +
-                "): the uninstaller decides about it after the list, from what is left in it");
+            "names a folder above the installation folder (" + Quoted(resolved) +
+                "): the list lives below it, so the uninstaller does the line untouched");
   return true;
 }
 
@@ -74,7 +117,6 @@ void CheckOutside(std::string_view rest, std::string_view resolved, bool inside,
   if (inside) return;
   const char* how = !IsAbsolute(rest)               ? "climbs out with \"..\""
                     : IsPathSeparator(rest.front()) ? "begins with a separator"
-                    : !VnBase::IsFullPath(resolved) ? "is relative to its drive's current folder"
                                                     : "is absolute";
   c.out.Add(Code::OutsideInstallationFolder,
             std::string(how) + " and resolves to " + Quoted(resolved) +
@@ -108,7 +150,8 @@ void CheckNames(std::string_view rest, const LineContext& c) {
       reserved = true;
       c.out.Add(Code::ReservedName,
                 "the name " + Quoted(name) +
-                    " is a device name Windows reserves: no file or folder can have it");
+                    " is a device name: the uninstaller reaches the file of that name, but most "
+                    "other programs (and Explorer) reach the device");
     }
   }
 }
@@ -140,7 +183,7 @@ void CheckInTree(const PathKey& item, bool inside, bool folder, std::string_view
 void CheckPathLine(std::string_view rest, const LineContext& c) {
   if (CheckPrefixMistake(rest, c)) return;
   const std::string resolved = VnBase::ResolveInstallPath(c.installDir, rest);
-  if (CheckResolvedTooLong(resolved, c)) return;
+  if (CheckResolvedTooLong(resolved, c) || CheckPlaced(rest, resolved, c)) return;
   PathKey key = MakePathKey(resolved);
   if (CheckRoot(key, resolved, c) || CheckInstallationFolder(key, resolved, c) ||
       CheckInstallList(key, resolved, c)) {
@@ -152,6 +195,8 @@ void CheckPathLine(std::string_view rest, const LineContext& c) {
   CheckOutside(rest, resolved, inside, c);
   CheckAbsoluteSlash(rest, c);
   CheckNames(rest, c);
+  // "Setup:x" was told as a word and a colon.
+  if (!c.out.Has(Code::PrefixLikeWord)) CheckNamedStream(key, resolved, c);
   const PathKey item = c.memory.ItemKey(std::move(key));
   CheckRepeats(item, folder, c);
   CheckInTree(item, inside, folder, resolved, c);

@@ -48,8 +48,22 @@ std::optional<std::string> MisspeltPrefix(std::string_view rest) {
   return std::nullopt;
 }
 
-// A prefix's word without its colon, a registry root's full name, or a word
-// and a colon that no prefix is.
+// A registry root's full name ("HKEY_CURRENT_USER\Software").
+std::optional<std::string> RegistryRootName(std::string_view rest) {
+  std::size_t wordEnd = 0;
+  while (wordEnd < rest.size() && IsWordChar(rest[wordEnd])) ++wordEnd;
+  const std::string_view word = rest.substr(0, wordEnd);
+  const bool atEnd = wordEnd == rest.size();
+  if (!StartsWithIgnoreCase(word, "HKEY_") ||
+      !(atEnd || rest[wordEnd] == ':' || IsPathSeparator(rest[wordEnd]))) {
+    return std::nullopt;
+  }
+  return "names the registry root " + Quoted(word) +
+         ", which the list does not know: write \"HKCU:\" or \"HKLM:\" and the subkey; as it "
+         "is, the line is a file path";
+}
+
+// A prefix's word without its colon, or a word and a colon that no prefix is.
 std::optional<std::string> PrefixLikeWord(std::string_view rest) {
   std::size_t wordEnd = 0;
   while (wordEnd < rest.size() && IsWordChar(rest[wordEnd])) ++wordEnd;
@@ -66,11 +80,6 @@ std::optional<std::string> PrefixLikeWord(std::string_view rest) {
              ":\"; as it is, the line is a file path";
     }
   }
-  if (StartsWithIgnoreCase(word, "HKEY_") && (atEnd || next == ':' || IsPathSeparator(next))) {
-    return "names the registry root " + Quoted(word) +
-           ", which the list does not know: write \"HKCU:\" or \"HKLM:\" and the subkey; as it "
-           "is, the line is a file path";
-  }
   if (word.size() >= 2 && next == ':') {
     return "begins with " + Quoted(rest.substr(0, wordEnd + 1)) +
            ", which is no prefix: the line is a file path";
@@ -80,10 +89,13 @@ std::optional<std::string> PrefixLikeWord(std::string_view rest) {
 
 }  // namespace
 
-std::optional<std::string> PrefixMistake(std::string_view rest) {
-  if (auto mistake = UserPrefixMistake(rest)) return mistake;
-  if (auto mistake = MisspeltPrefix(rest)) return mistake;
-  return PrefixLikeWord(rest);
+std::optional<PrefixFinding> PrefixMistake(std::string_view rest) {
+  if (auto mistake = UserPrefixMistake(rest)) return PrefixFinding{Code::NotAPrefix, *mistake};
+  if (auto mistake = MisspeltPrefix(rest)) return PrefixFinding{Code::NotAPrefix, *mistake};
+  if (auto mistake = RegistryRootName(rest)) return PrefixFinding{Code::NotAPrefix, *mistake};
+  // "Env Setup.exe" and "UserPath notes.txt" are file names as well.
+  if (auto word = PrefixLikeWord(rest)) return PrefixFinding{Code::PrefixLikeWord, *word};
+  return std::nullopt;
 }
 
 }  // namespace VnLint

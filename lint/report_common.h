@@ -22,6 +22,11 @@ class Report : public FindingSink {
  public:
   // After the last finding: the summary, and whatever closes the format.
   virtual void End(const Summary& summary) = 0;
+  // Instead of End, when the list could not be read to its end (told on
+  // standard error with why): a document format is closed as one that
+  // failed (exit code 2), so that it still parses; the findings so far are
+  // no verdict on the list.
+  virtual void Abandon(std::string_view why) = 0;
 };
 
 // The summary line of text: "FILE: 1 error, 2 warnings, 0 notes in 9 lines".

@@ -36,6 +36,12 @@ class JsonReport : public Report {
          << "}\n}\n";
   }
 
+  void Abandon(std::string_view why) override {
+    out_ << (first_ ? "],\n" : "\n  ],\n") << "  \"error\": " << JsonString(why)
+         << ",\n  \"summary\": {\"lines\": null, \"errors\": null, \"warnings\": null, "
+            "\"notes\": null, \"exitCode\": 2}\n}\n";
+  }
+
  private:
   std::ostream& out_;
   bool first_ = true;
@@ -84,6 +90,13 @@ class SarifReport : public Report {
     out_ << (first_ ? "],\n" : "\n      ],\n")
          << "      \"invocations\": [{\"executionSuccessful\": true, \"exitCode\": "
          << summary.ExitCode() << "}]\n    }\n  ]\n}\n";
+  }
+
+  void Abandon(std::string_view why) override {
+    out_ << (first_ ? "],\n" : "\n      ],\n")
+         << "      \"invocations\": [{\"executionSuccessful\": false, \"exitCode\": 2, "
+            "\"toolExecutionNotifications\": [{\"level\": \"error\", \"message\": {\"text\": "
+         << JsonString(why) << "}}]}]\n    }\n  ]\n}\n";
   }
 
  private:

@@ -21,6 +21,8 @@ class TextReport : public Report {
   }
 
   void End(const Summary& summary) override { out_ << SummaryLine(file_, summary) << "\n"; }
+  // No summary line for part of a list; standard error tells why.
+  void Abandon(std::string_view) override {}
 
  private:
   std::ostream& out_;
@@ -60,6 +62,11 @@ class GithubReport : public Report {
   // Plain text, so that no file name can make it a command.
   void End(const Summary& summary) override {
     out_ << kToolName << ": " << SummaryLine(file_, summary) << "\n";
+  }
+  // The step fails by its exit code; an error annotation says why.
+  void Abandon(std::string_view why) override {
+    out_ << "::error file=" << CommandEscaped(file_, true)
+         << ",title=vorn-list-check::" << CommandEscaped(why, false) << "\n";
   }
 
  private:

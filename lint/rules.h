@@ -29,22 +29,30 @@ enum class Code : std::uint8_t {
   NotAPrefix,
   Root,
   InstallationFolder,
+  DriveRelative,
+  RefusedExtendedPath,
   EmptyKey,
+  RefusedKeyPath,
+  ShallowKey,
+  SharedKey,
+  MachineUserEntry,
   EmptyPathEntry,
   SeparatorInPathEntry,
   EmptyVariable,
   EqualsInVariable,
   PathVariable,
+  PrefixLikeWord,
   OutsideInstallationFolder,
   AbsoluteSlash,
   TrimmedName,
   ReservedName,
+  NamedStream,
   TrailingNul,
   InstallList,
   Duplicate,
   FolderAfterContents,
   KeyAfterSubkey,
-  ShallowKey,
+  UserScopeHandedOver,
   UninstallerNotListed,
   NotListed,
   NeedsAdministrator,
@@ -79,14 +87,34 @@ inline constexpr Rule kRules[] = {
     {Code::ControlCharacter, "control-character", Severity::Error,
      "a control character, which no file, key or variable name holds"},
     {Code::NotAPrefix, "not-a-prefix", Severity::Error,
-     "a prefix written otherwise (`hkcu:`, `Path:`, `HKCU` without its colon, `HKEY_CURRENT_USER`, "
-     "a blank before it, `__User/`): the line is a file path"},
+     "a prefix written otherwise (`hkcu:`, `Path:`, `HKEY_CURRENT_USER`, a blank before it, "
+     "`__User/`): the line is a file path"},
     {Code::Root, "root", Severity::Error,
      "names a drive or share root, which the uninstaller never removes"},
     {Code::InstallationFolder, "installation-folder", Severity::Error,
-     "names the installation folder itself, which the uninstaller decides about after the list"},
+     "names the installation folder itself, or a folder above it, which the uninstaller decides "
+     "about after the list"},
+    {Code::DriveRelative, "drive-relative", Severity::Error,
+     "relative to a drive's current folder (`C:x.dll`): it names no item the uninstaller can "
+     "place, so the line does nothing"},
+    {Code::RefusedExtendedPath, "refused-extended-path", Severity::Error,
+     "a `\\\\?\\` path Windows refuses (a `/`, a `.` or `..` name, an empty one): it names "
+     "nothing, so "
+     "the line does nothing"},
     {Code::EmptyKey, "empty-key", Severity::Error,
      "`HKLM:` or `HKCU:` without a subkey: a registry root, never deleted"},
+    {Code::RefusedKeyPath, "refused-key-path", Severity::Error,
+     "a key path beginning with a separator, which Windows refuses: it names no key, so the line "
+     "does nothing"},
+    {Code::ShallowKey, "shallow-key", Severity::Error,
+     "a root's own subkey (`HKCU:Software`), which every program shares: never deleted nor "
+     "handed over, so the line does nothing"},
+    {Code::SharedKey, "shared-key", Severity::Error,
+     "a key every installer writes into (`Software\\Microsoft`, `Software\\Classes`, the "
+     "`Uninstall` key, ...): never deleted nor handed over, so the line does nothing"},
+    {Code::MachineUserEntry, "machine-user-entry", Severity::Error,
+     "`__user/` before an HKLM key, a machine Path entry or a machine variable: a user's rights "
+     "never reach it and it is never handed over, so it fails every run"},
     {Code::EmptyPathEntry, "empty-path-entry", Severity::Error,
      "`PATH:` or `USERPATH:` with nothing after it: it takes out an empty segment of Path, no "
      "folder"},
@@ -99,6 +127,9 @@ inline constexpr Rule kRules[] = {
     {Code::PathVariable, "path-variable", Severity::Error,
      "`ENV:Path` or `USERENV:Path`: the uninstaller never deletes the whole Path, so the line "
      "does nothing"},
+    {Code::PrefixLikeWord, "prefix-like-word", Severity::Warning,
+     "begins with a word a prefix is made of (`Env Setup.exe`, `HKCU` without its colon) or a "
+     "word and a colon: the line is a file path"},
     {Code::OutsideInstallationFolder, "outside-installation-folder", Severity::Warning,
      "resolves outside the installation folder (absolute, climbing out with `..`, or beginning "
      "with a separator)"},
@@ -107,8 +138,11 @@ inline constexpr Rule kRules[] = {
     {Code::TrimmedName, "trimmed-name", Severity::Warning,
      "a name ending in a dot or a space that Windows drops: it names another item"},
     {Code::ReservedName, "reserved-name", Severity::Warning,
-     "a device name Windows reserves (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9): no file or "
-     "folder has it"},
+     "a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension): the "
+     "uninstaller reaches the file of that name, most other programs reach the device"},
+    {Code::NamedStream, "named-stream", Severity::Warning,
+     "a named stream of a file (`x.dll:extra`): the uninstaller deletes that stream, never the "
+     "file"},
     {Code::TrailingNul, "trailing-nul", Severity::Warning,
      "ends in NUL characters, which the uninstaller drops: the line names the item before them"},
     {Code::InstallList, "install-list", Severity::Warning,
@@ -121,8 +155,9 @@ inline constexpr Rule kRules[] = {
     {Code::KeyAfterSubkey, "key-after-subkey", Severity::Warning,
      "a key listed after one of its subkeys: its deletion is refused and the elevation companion "
      "asked"},
-    {Code::ShallowKey, "shallow-key", Severity::Warning,
-     "a key less than two levels below its root, shared with other programs"},
+    {Code::UserScopeHandedOver, "user-scope-handed-over", Severity::Warning,
+     "an `HKCU:`, `USERPATH:` or `USERENV:` line that a hand-over may reach: the elevation "
+     "companion may run as another account and change its profile; mark it `__user/`"},
     {Code::UninstallerNotListed, "uninstaller-not-listed", Severity::Warning,
      "`bin\\VornUninstall.exe` or `bin\\VornInstallElevated.exe` is not listed: it stays behind, "
      "and the installation folder with it"},

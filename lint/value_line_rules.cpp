@@ -1,5 +1,8 @@
 // The rules of registry key, PATH entry and variable lines.
+#include "base/install_line.h"
+#include "base/shared_keys.h"
 #include "base/text.h"
+#include "base/windows_case.h"
 #include "lint/line_rules.h"
 #include "lint/shown.h"
 
@@ -23,25 +26,36 @@ bool CheckEmptyKey(std::string_view subKey, bool machine, const LineContext& c) 
   return true;
 }
 
-void CheckShallowKey(std::string_view subKey, bool machine, const LineContext& c) {
-  std::size_t levels = 0;
-  for (std::size_t i = 0; i < subKey.size() && levels < 2;) {
-    std::size_t end = subKey.find('\\', i);
-    if (end == std::string_view::npos) end = subKey.size();
-    if (end > i) ++levels;
-    i = end + 1;
+bool CheckRefusedKeyPath(const std::optional<std::string>& subKey, const LineContext& c) {
+  if (subKey) return false;
+  c.out.Add(Code::RefusedKeyPath,
+            "begins with a separator, which Windows refuses in a key path: it names no key, so "
+            "the uninstaller does the line untouched; write the path below the root without it");
+  return true;
+}
+
+// A key every program shares: the uninstaller neither deletes it nor hands
+// it to the elevation companion, which would take every key below it along.
+bool CheckSharedKey(std::string_view subKey, bool machine, const LineContext& c) {
+  if (!VnBase::IsSharedKey(subKey)) return false;
+  const std::string key = std::string(RootName(machine)) + "\\" + std::string(subKey);
+  if (subKey.find('\\') == std::string_view::npos) {
+    c.out.Add(Code::ShallowKey, "names " + Quoted(key) +
+                                    ", one of the root's own keys, which every program shares: "
+                                    "the uninstaller never deletes it, so the line does nothing");
+  } else {
+    c.out.Add(Code::SharedKey,
+              "names " + Quoted(key) +
+                  ", a key every installer writes into: the uninstaller never "
+                  "deletes it, so the line does nothing; name your own key below it");
   }
-  if (levels >= 2) return;
-  c.out.Add(Code::ShallowKey, "is only " + std::string(levels == 1 ? "one level" : "no level") +
-                                  " below " + std::string(RootName(machine)) +
-                                  ": a key this high is shared with other programs");
+  return true;
 }
 
 void CheckKeyRepeats(std::string_view subKey, bool machine, const LineContext& c) {
-  while (subKey.ends_with('\\')) subKey.remove_suffix(1);
   std::string key(1, kRegistryKey);
   key += machine ? "M\\" : "U\\";
-  key += VnBase::AsciiUppercase(subKey);
+  key += VnBase::WindowsUppercase(subKey);
   if (auto first = c.memory.Remember(key, 3, true, c.line)) {
     c.out.Add(Code::Duplicate, "names the same key as line " + std::to_string(*first));
   }
@@ -50,6 +64,20 @@ void CheckKeyRepeats(std::string_view subKey, bool machine, const LineContext& c
               "comes after line " + std::to_string(*holder) +
                   ", which names a subkey of it: when the walk reaches this key it still has that "
                   "subkey, so its deletion is refused and the elevation companion is asked");
+  }
+}
+
+// A machine line may hand the rest of the walk over; a line of the user's
+// scope that such a hand-over reaches is the companion's, which may run as
+// another account (told once the whole list is known).
+void NoteScope(const InstallLine& line, const LineContext& c) {
+  if (line.user) return;
+  const bool machine = line.kind == LineKind::MachineKey || line.kind == LineKind::MachinePath ||
+                       line.kind == LineKind::MachineVariable;
+  if (machine) {
+    c.memory.NoteHandOver(c.line);
+  } else {
+    c.memory.NoteUserScope(c.line);
   }
 }
 
@@ -122,7 +150,10 @@ void CheckValueRepeats(std::string_view value, bool machine, const ValueKind& ki
                        const LineContext& c) {
   std::string key(1, kind.itemSpace);
   key += machine ? 'M' : 'U';
-  key += VnBase::AsciiUppercase(value);
+  // Entries match in ASCII case only; variables are names, compared as
+  // Windows compares them.
+  key += kind.itemSpace == kPathEntry ? VnBase::AsciiUppercase(value)
+                                      : VnBase::WindowsUppercase(value);
   if (auto first = c.memory.Remember(key, key.size(), false, c.line)) {
     c.out.Add(Code::Duplicate,
               "names the same " + std::string(kind.noun) + " as line " + std::to_string(*first));
@@ -133,14 +164,18 @@ void CheckValueRepeats(std::string_view value, bool machine, const ValueKind& ki
 
 void CheckKeyLine(const InstallLine& line, const LineContext& c) {
   const bool machine = line.kind == LineKind::MachineKey;
-  if (CheckEmptyKey(line.rest, machine, c)) return;
-  if (machine) {
+  const std::optional<std::string> subKey = VnBase::ListedKeyPath(line.rest);
+  if (CheckRefusedKeyPath(subKey, c) || CheckEmptyKey(*subKey, machine, c) ||
+      CheckSharedKey(*subKey, machine, c)) {
+    return;
+  }
+  if (machine && !line.user) {
     c.out.Add(Code::NeedsAdministrator,
               "needs administrator rights: the first pass is refused this key and hands the "
               "uninstall to the elevation companion");
   }
-  CheckShallowKey(line.rest, machine, c);
-  CheckKeyRepeats(line.rest, machine, c);
+  NoteScope(line, c);
+  CheckKeyRepeats(*subKey, machine, c);
 }
 
 void CheckValueLine(const InstallLine& line, const LineContext& c) {
@@ -152,7 +187,8 @@ void CheckValueLine(const InstallLine& line, const LineContext& c) {
       CheckPathVariable(value, kind, c)) {
     return;
   }
-  if (machine) c.out.Add(Code::NeedsAdministrator, std::string(kind.adminMessage));
+  if (machine && !line.user) c.out.Add(Code::NeedsAdministrator, std::string(kind.adminMessage));
+  NoteScope(line, c);
   CheckValueRepeats(value, machine, kind, c);
 }
 

@@ -297,9 +297,12 @@ int Check(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     checker.Feed(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
   }
   if (in.bad()) {
-    // Findings on part of a list would pass for those of the whole.
+    // Findings on part of a list would pass for those of the whole: the
+    // document says it failed, and still parses.
+    const std::string why = "cannot read " + Shown(file) + " to its end";
+    report->Abandon(why);
     out.flush();
-    err << "vorn-list-check: cannot read " << Shown(file) << " to its end\n";
+    err << "vorn-list-check: " << why << "\n";
     return kBadUse;
   }
   const Summary summary = checker.Finish();

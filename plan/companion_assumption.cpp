@@ -1,6 +1,7 @@
 #include "plan/companion_assumption.h"
 
 #include "base/install_line.h"
+#include "base/shared_keys.h"
 #include "utils/installed_files.h"
 #include "utils/utils.h"
 
@@ -32,9 +33,10 @@ int FinishUninstallAsCompanion(
       if (line->kind != VnBase::LineKind::MachineKey && line->kind != VnBase::LineKind::UserKey) {
         continue;
       }
-      // A path Windows refuses names no key, and an empty one a whole root.
+      // A path Windows refuses names no key, and keys every program shares
+      // (a root, its own subkeys, "Software\Microsoft") are not the list's.
       const std::optional<std::string> subKey = VnBase::ListedKeyPath(line->rest);
-      if (!subKey || subKey->empty()) continue;
+      if (!subKey || VnBase::IsSharedKey(*subKey)) continue;
       deleteKeyTree(index, line->kind == VnBase::LineKind::MachineKey, *subKey);
     }
   }

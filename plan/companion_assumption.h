@@ -20,7 +20,10 @@ namespace VnPlan {
 // The text the dry run states the assumption in.
 inline constexpr std::string_view kCompanionAssumption =
     "the elevation companion, started with administrator rights, deletes the keys the list "
-    "names (not the user entries) with their subkeys, then runs a final pass";
+    "names (not the user entries, nor keys every program shares) with their subkeys, then runs "
+    "a final pass; a standard user elevates with an administrator's password, so it may run as "
+    "that account, and what HKCU:, USERPATH: and USERENV: lines it reaches change that account's "
+    "profile, not the user's";
 
 // The folder of a "-uninstall=<folder>" first argument (the quotes already
 // taken off by the command-line split); empty when there is none.

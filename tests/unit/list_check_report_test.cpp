@@ -81,9 +81,8 @@ TEST(ListCheckReportTest, EveryFormatTellsTheSameFindings) {
 TEST(ListCheckReportTest, TextAndJson) {
   const ReportSubject subject{.file = "dir\\install.lst", .installDir = kDefaultInstallDir};
   const Written text =
-      Write(Format::Text, "HKCU\\Software\\Vorn\r\nC:\\x.dll\r\n" + kPrograms, {}, subject);
-  EXPECT_TRUE(
-      text.out.starts_with("dir\\install.lst:1: error: begins with \"HKCU\" without its colon"))
+      Write(Format::Text, "hkcu:Software\\Vorn\r\nC:\\x.dll\r\n" + kPrograms, {}, subject);
+  EXPECT_TRUE(text.out.starts_with("dir\\install.lst:1: error: begins with \"hkcu:\", not"))
       << text.out;
   EXPECT_NE(text.out.find("[not-a-prefix]\ndir\\install.lst:2: warning: "), std::string::npos)
       << text.out;
@@ -110,6 +109,45 @@ TEST(ListCheckReportTest, TextAndJson) {
   EXPECT_EQ(totals->Get("errors")->number, 1);
   EXPECT_EQ(totals->Get("warnings")->number, 2);
   EXPECT_EQ(totals->Get("exitCode")->number, 2);
+}
+
+// Control characters and DEL travel escaped; the rest as it is.
+TEST(ListCheckReportTest, JsonStringEscapes) {
+  struct Case {
+    std::string text;
+    std::string json;
+  };
+  const Case kCases[] = {
+      {.text = "a\"b\\c", .json = "\"a\\\"b\\\\c\""},
+      {.text = "\n\r\t", .json = "\"\\n\\r\\t\""},
+      {.text = std::string("\x01\x1F\x7F", 3), .json = "\"\\u0001\\u001F\\u007F\""},
+      {.text = "\xC3\xA4 ~", .json = "\"\xC3\xA4 ~\""},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(JsonString(c.text), c.json) << c.text;
+}
+
+// A list that cannot be read to its end: the documents still parse, and say
+// that the check failed.
+TEST(ListCheckReportTest, AnAbandonedCheckStillWritesADocument) {
+  const ReportSubject subject{.file = "install.lst", .installDir = kDefaultInstallDir};
+  for (const Format format : {Format::Json, Format::Sarif}) {
+    std::ostringstream out;
+    const auto report = MakeReport(format, out, subject);
+    ListChecker checker(CheckOptions{}, *report);
+    checker.Feed("hkcu:Software\\Vorn\r\n");
+    report->Abandon("cannot read install.lst to its end");
+    const auto document = vorn_test::ParseJson(out.str());
+    ASSERT_TRUE(document.has_value()) << out.str();
+    if (format == Format::Json) {
+      EXPECT_EQ(document->String("error"), "cannot read install.lst to its end");
+      EXPECT_EQ(document->Get("summary")->Get("exitCode")->number, 2);
+    } else {
+      const vorn_test::Json& invocation =
+          document->Get("runs")->items.at(0).Get("invocations")->items.at(0);
+      EXPECT_FALSE(invocation.Get("executionSuccessful")->boolean);
+      EXPECT_EQ(invocation.Get("exitCode")->number, 2);
+    }
+  }
 }
 
 TEST(ListCheckReportTest, SarifNamesItsRulesAndPlaces) {

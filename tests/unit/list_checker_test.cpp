@@ -74,14 +74,20 @@ TEST(ListCheckerTest, EachKindOfMistake) {
        .findings = {{1, "not-a-prefix"}}},
       {.label = "prefix without its colon",
        .list = "HKCU\\Software\\Vorn\r\nPATH C:\\Vorn\r\nUSERENV=VORN_HOME\r\nENV\r\n",
-       .findings =
-           {{1, "not-a-prefix"}, {2, "not-a-prefix"}, {3, "not-a-prefix"}, {4, "not-a-prefix"}}},
+       .findings = {{1, "prefix-like-word"},
+                    {2, "prefix-like-word"},
+                    {3, "prefix-like-word"},
+                    {4, "prefix-like-word"}}},
+      // Words that only look like a prefix: file names at the top.
+      {.label = "a prefix's word in a file name",
+       .list = "Env Setup.exe\r\nUserPath notes.txt\r\n",
+       .findings = {{1, "prefix-like-word"}, {2, "prefix-like-word"}}},
       {.label = "blank before a prefix",
        .list = " HKCU:Software\\Vorn\r\n",
        .findings = {{1, "not-a-prefix"}}},
       {.label = "unknown prefix",
-       .list = "HKU:Software\\Vorn\r\n",
-       .findings = {{1, "not-a-prefix"}}},
+       .list = "HKU:Software\\Vorn\r\nHKEY_USERS\\Software\r\n",
+       .findings = {{1, "prefix-like-word"}, {2, "not-a-prefix"}}},
       {.label = "user prefix misspelt or doubled",
        .list = "__User/bin\\x\r\n__user\\bin\\y\r\n__user/__user/bin\\z\r\n",
        .findings =
@@ -104,8 +110,41 @@ TEST(ListCheckerTest, EachKindOfMistake) {
        .list = "USERENV:VORN_HOME=C:\\Vorn\r\n",
        .findings = {{1, "equals-in-variable"}}},
       {.label = "roots",
-       .list = "C:\\\r\nC:\r\n\\\r\n..\\..\\\r\nC:/\r\n",
-       .findings = {{1, "root"}, {2, "root"}, {3, "root"}, {4, "root"}, {5, "root"}}},
+       .list = "C:\\\r\n\\\r\n..\\..\\\r\nC:/\r\n",
+       .findings = {{1, "root"}, {2, "root"}, {3, "root"}, {4, "root"}}},
+      // What no item the uninstaller can place: done untouched.
+      {.label = "lines that name no item",
+       .list = "C:\r\nC:x.dll\r\n\\\\?\\C:\\Vorn\\..\\x.dll\r\n\\\\?\\C:\\Vorn/x.dll\r\n"
+               "HKCU:\\Software\\Vorn\r\n",
+       .findings = {{1, "drive-relative"},
+                    {2, "drive-relative"},
+                    {3, "refused-extended-path"},
+                    {4, "refused-extended-path"},
+                    {5, "refused-key-path"}}},
+      {.label = "keys every program shares",
+       .list =
+           "HKCU:Software\r\nHKLM:SOFTWARE\\Microsoft\r\nHKLM:Software\\WOW6432Node\\Classes\r\n"
+           "HKLM:SYSTEM\\CurrentControlSet\\Services\r\nHKCU:Software\\Microsoft\\Vorn\r\n",
+       .findings = {{1, "shallow-key"}, {2, "shared-key"}, {3, "shared-key"}, {4, "shared-key"}}},
+      {.label = "user entries of the machine's scope",
+       .list = "__user/PATH:C:\\Vorn\r\n__user/ENV:VORN\r\n__user/HKLM:Software\\Vorn\r\n",
+       .findings = {{1, "machine-user-entry"},
+                    {2, "machine-user-entry"},
+                    {3, "machine-user-entry"}}},
+      {.label = "the user's scope where a hand-over may reach it",
+       .list = "HKCU:Software\\Vorn\r\n__user/USERENV:A\r\nUSERPATH:C:\\Vorn\r\nENV:VORN\r\n"
+               "USERENV:B\r\n",
+       .findings = {{2, "user-entry"},
+                    {4, "needs-administrator"},
+                    {1, "user-scope-handed-over"},
+                    {3, "user-scope-handed-over"}}},
+      {.label = "streams",
+       .list = "bin\\x.dll:extra\r\nbin\\y.dll::$DATA\r\nbin\\y.dll\r\ninstall.lst:$DATA\r\n",
+       .findings = {{1, "named-stream"}, {3, "duplicate"}, {4, "install-list"}}},
+      {.label = "names in another case beyond A-Z",
+       .list = "lib\\\xC3\xA4rger.dll\r\nlib\\\xC3\x84RGER.DLL\r\nUSERENV:V\xC3\xB6rn\r\n"
+               "USERENV:V\xC3\x96RN\r\nUSERPATH:C:\\V\xC3\xB6rn\r\nUSERPATH:C:\\V\xC3\x96rn\r\n",
+       .findings = {{2, "duplicate"}, {4, "duplicate"}}},
       // A leading separator puts the line on the installation folder's drive.
       {.label = "a share's name on the folder's drive",
        .list = "\\\\server\\share\\x.dll\r\n",
@@ -146,7 +185,9 @@ TEST(ListCheckerTest, EachKindOfMistake) {
                     {7, "duplicate"},
                     {7, "user-entry"},
                     {9, "duplicate"},
-                    {10, "duplicate"}},
+                    {10, "duplicate"},
+                    {3, "user-scope-handed-over"},
+                    {4, "user-scope-handed-over"}},
        .installDir = "C:\\Vorn"},
       // As Windows reads a full path: the last name loses its dots and
       // blanks, an earlier one a single dot.
@@ -168,9 +209,8 @@ TEST(ListCheckerTest, EachKindOfMistake) {
                     {3, "needs-administrator"}}},
       {.label = "most serious first on a line",
        .list = "__user/HKLM:Software\r\nC:\\x\\a\tb.\r\n",
-       .findings = {{1, "shallow-key"},
-                    {1, "user-entry"},
-                    {1, "needs-administrator"},
+       .findings = {{1, "machine-user-entry"},
+                    {1, "shallow-key"},
                     {2, "control-character"},
                     {2, "outside-installation-folder"},
                     {2, "trimmed-name"}}},
@@ -306,7 +346,7 @@ TEST(ListCheckerTest, AListWithOneMistakeOfEachKind) {
                          {5, "invalid-utf8"},
                          {6, "not-a-prefix"},
                          {7, "not-a-prefix"},
-                         {8, "not-a-prefix"},
+                         {8, "prefix-like-word"},
                          {9, "separator-in-path-entry"},
                          {10, "empty-path-entry"},
                          {11, "empty-variable"},
@@ -321,12 +361,13 @@ TEST(ListCheckerTest, AListWithOneMistakeOfEachKind) {
                          {21, "trimmed-name"},
                          {22, "reserved-name"},
                          {23, "shallow-key"},
-                         {23, "key-after-subkey"},
                          {24, "needs-administrator"},
                          {25, "user-entry"},
                          {26, "equals-in-variable"},
                          {27, "outside-installation-folder"},
                          {27, "absolute-slash"},
+                         {18, "user-scope-handed-over"},
+                         {19, "user-scope-handed-over"},
                          {0, "uninstaller-not-listed"},
                          {0, "uninstaller-not-listed"}};
   EXPECT_EQ(Check(kMistakes), expected);
@@ -339,7 +380,7 @@ TEST(ListCheckerTest, AListWithOneMistakeOfEachKind) {
   EXPECT_EQ(sink.Codes(), expected);
   EXPECT_EQ(summary.lines, 27u);
   EXPECT_EQ(summary.errors, 13u);
-  EXPECT_EQ(summary.warnings, 14u);
+  EXPECT_EQ(summary.warnings, 15u);
   EXPECT_EQ(summary.notes, 2u);
   EXPECT_EQ(summary.ExitCode(), 2);
 }
