@@ -60,26 +60,10 @@ Plan::List ReadList(const std::string& path, std::vector<ListedLine>& lines) {
                                                                       : Plan::List::Unreadable;
 }
 
-bool Changes(Op op) {
-  switch (op) {
-    case Op::CopyFileW:
-    case Op::DeleteFileW:
-    case Op::SetFileAttributesW:
-    case Op::RemoveDirectoryW:
-    case Op::CreateDirectoryW:
-    case Op::RegSetValueExW:
-    case Op::RegDeleteValueW:
-    case Op::RegDeleteKeyW:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool ChangedSince(std::size_t call) {
   const auto& calls = fake::Calls();
   return std::any_of(calls.begin() + static_cast<std::ptrdiff_t>(call), calls.end(),
-                     [](const fake::Call& c) { return Changes(c.op); });
+                     [](const fake::Call& c) { return fake::ChangesTheMachine(c.op); });
 }
 
 std::string Reason(Outcome outcome, const Named& named, std::string_view installDir,
@@ -356,7 +340,7 @@ void Run::Go() {
 
   for (std::size_t i = firstCall; i < fake::Calls().size(); ++i) {
     const fake::Call& call = fake::Calls()[i];
-    if (Changes(call.op))
+    if (fake::ChangesTheMachine(call.op))
       plan_.changes.push_back(std::string(fake::OpName(call.op)) + " " + call.detail);
   }
   plan_.waitMilliseconds = fake::ClockMilliseconds() - startClock;

@@ -61,6 +61,7 @@ inline constexpr DWORD kErrorDirectory = 267;
 inline constexpr DWORD kErrorReadFault = 30;
 inline constexpr DWORD kErrorCrc = 23;
 inline constexpr DWORD kErrorNoMoreItems = 259;
+inline constexpr DWORD kErrorCantResolveFilename = 1921;
 inline constexpr DWORD kErrorSemTimeout = 121;
 inline constexpr DWORD kErrorModNotFound = 126;
 inline constexpr DWORD kErrorProcNotFound = 127;

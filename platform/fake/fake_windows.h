@@ -80,6 +80,10 @@ enum class Op {
 
 std::string_view OpName(Op op);
 
+// Whether op changes files, folders or the registry (a message box, a
+// process start or the broadcast is no change of the machine's).
+bool ChangesTheMachine(Op op);
+
 struct Call {
   Op op;
   std::string detail;               // the main argument in UTF-8 (a path, a key, a command line)

@@ -29,6 +29,7 @@ std::u16string DeviceStem(std::u16string_view name) {
 }
 
 DWORD MissingCode(const Lookup& where) {
+  if (where.unresolvable) return kErrorCantResolveFilename;
   return where.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
 }
 
@@ -79,7 +80,7 @@ HANDLE OpenListing(const char16_t* pattern, WIN32_FIND_DATAW* data) {
   }
   Lookup where = Resolve(folder.empty() ? u"." : folder, true);
   if (!where.node || !where.node->directory) {
-    TheWorld().lastError = kErrorPathNotFound;
+    TheWorld().lastError = where.unresolvable ? kErrorCantResolveFilename : kErrorPathNotFound;
     return kInvalidHandleValue;
   }
   // Entries first: a view learns that a folder cannot be listed by trying.
@@ -167,7 +168,7 @@ HANDLE CreateFileW(const char16_t* name, DWORD access, DWORD shareMode, void* /*
     // The device opens; it holds nothing.
     where.node = std::make_shared<Node>(Node{.name = DeviceStem(where.leaf)});
   } else if (!where.parentExists && !where.isRoot) {
-    TheWorld().lastError = kErrorPathNotFound;
+    TheWorld().lastError = MissingCode(where);
     return kInvalidHandleValue;
   }
   if (!where.node) {

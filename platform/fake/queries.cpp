@@ -52,7 +52,9 @@ DWORD GetFileAttributesW(const char16_t* name) {
     return kFileAttributeArchive;
   }
   if (!where.node) {
-    TheWorld().lastError = where.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
+    TheWorld().lastError = where.unresolvable   ? kErrorCantResolveFilename
+                           : where.parentExists ? kErrorFileNotFound
+                                                : kErrorPathNotFound;
     return kInvalidFileAttributes;
   }
   // "file\": a file is no folder on the way.

@@ -132,16 +132,25 @@ std::optional<ParsedPath> Parse(std::u16string_view path) {
   return parsed;
 }
 
-std::shared_ptr<Node> FollowLinks(std::shared_ptr<Node> node, int depth) {
-  // A target may itself lead through links, back to this one too: Windows
-  // gives up after a bounded number of them, and so does this.
-  static int nesting = 0;
-  while (node && node->linkTarget && depth < 16) {
-    if (nesting >= 16) return nullptr;
-    ++nesting;
-    node = Resolve(*node->linkTarget, true).node;
-    --nesting;
-    ++depth;
+// Windows follows at most this many reparse points in one path, then gives
+// up with ERROR_CANT_RESOLVE_FILENAME: a chain that leads back to itself.
+constexpr int kMostReparsePoints = 63;
+
+// The links a lookup has followed so far, its targets' own included.
+struct Hops {
+  int followed = 0;
+  bool tooMany = false;
+};
+
+Lookup ResolveWith(std::u16string_view path, bool followLast, Hops& hops);
+
+std::shared_ptr<Node> FollowLinks(std::shared_ptr<Node> node, Hops& hops) {
+  while (node && node->linkTarget) {
+    if (++hops.followed > kMostReparsePoints) {
+      hops.tooMany = true;
+      return nullptr;
+    }
+    node = ResolveWith(*node->linkTarget, true, hops).node;
   }
   return node;
 }
@@ -149,6 +158,23 @@ std::shared_ptr<Node> FollowLinks(std::shared_ptr<Node> node, int depth) {
 }  // namespace
 
 std::string_view OpName(Op op) { return kOpNames[static_cast<std::size_t>(op)]; }
+
+bool ChangesTheMachine(Op op) {
+  switch (op) {
+    case Op::CopyFileW:
+    case Op::DeleteFileW:
+    case Op::SetFileAttributesW:
+    case Op::RemoveDirectoryW:
+    case Op::CreateDirectoryW:
+    case Op::RegSetValueExW:
+    case Op::RegDeleteValueW:
+    case Op::RegDeleteKeyW:
+    case Op::RegDeleteTreeW:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // How Windows refuses a path before it looks for anything. A plain path of
 // MAX_PATH units or more is "not found" (the program carries no long-path
@@ -301,7 +327,9 @@ std::string Narrow(const char16_t* text) {
   return text == nullptr ? std::string("(null)") : Narrow(std::u16string_view(text));
 }
 
-Lookup Resolve(std::u16string_view path, bool followLast) {
+namespace {
+
+Lookup ResolveWith(std::u16string_view path, bool followLast, Hops& hops) {
   Lookup result;
   std::u16string absolute;
   const bool drive = path.size() >= 2 && path[1] == u':';
@@ -331,7 +359,8 @@ Lookup Resolve(std::u16string_view path, bool followLast) {
     return result;
   }
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    node = FollowLinks(ChildOf(node, parts[i]), 0);
+    node = FollowLinks(ChildOf(node, parts[i]), hops);
+    result.unresolvable = hops.tooMany;
     if (!node || !node->directory) return result;
   }
   result.parent = node;
@@ -341,8 +370,18 @@ Lookup Resolve(std::u16string_view path, bool followLast) {
   result.stream = parsed->stream;
   if (result.device || result.stream) return result;
   result.node = ChildOf(node, parts.back());
-  if (followLast) result.node = FollowLinks(result.node, 0);
+  if (followLast) {
+    result.node = FollowLinks(result.node, hops);
+    result.unresolvable = hops.tooMany;
+  }
   return result;
+}
+
+}  // namespace
+
+Lookup Resolve(std::u16string_view path, bool followLast) {
+  Hops hops;
+  return ResolveWith(path, followLast, hops);
 }
 
 std::optional<DWORD> Enter(Op op, std::string detail, std::optional<DWORD> bufferSize) {
@@ -453,7 +492,8 @@ std::shared_ptr<Node> MakeDirectories(std::u16string_view path) {
     AddChild(*TheWorld().drives, node);
   }
   for (const auto& part : parts) {
-    auto next = FollowLinks(ChildOf(node, part), 0);
+    Hops hops;
+    auto next = FollowLinks(ChildOf(node, part), hops);
     if (!next) {
       next = std::make_shared<Node>();
       next->name = part;

@@ -117,6 +117,9 @@ struct Lookup {
   // A named stream of the last name ("x.dll:extra"), which this model does
   // not hold: nothing is there (node is null).
   bool stream = false;
+  // The path leads through more links than Windows follows (a chain back to
+  // itself): nothing can be reached (ERROR_CANT_RESOLVE_FILENAME).
+  bool unresolvable = false;
 };
 
 // How RegQueryValueEx hands a value's bytes out: the size alone without a

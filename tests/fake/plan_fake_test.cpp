@@ -182,13 +182,12 @@ TEST_F(PlanFakeTest, AFullPlanChangesNothing) {
   EXPECT_FALSE(plan.steps.empty());
   EXPECT_TRUE(plan.handOverLine.has_value());
 
-  const std::set<Op> changing = {Op::CopyFileW,           Op::DeleteFileW,
-                                 Op::SetFileAttributesW,  Op::RemoveDirectoryW,
-                                 Op::CreateDirectoryW,    Op::RegSetValueExW,
-                                 Op::RegDeleteValueW,     Op::RegDeleteKeyW,
-                                 Op::CreateProcessW,      Op::ShellExecuteExW,
-                                 Op::SendMessageTimeoutW, Op::MessageBoxA,
-                                 Op::MessageBoxW,         Op::Sleep};
+  const std::set<Op> changing = {
+      Op::CopyFileW,        Op::DeleteFileW,      Op::SetFileAttributesW,
+      Op::RemoveDirectoryW, Op::CreateDirectoryW, Op::RegSetValueExW,
+      Op::RegDeleteValueW,  Op::RegDeleteKeyW,    Op::RegDeleteTreeW,
+      Op::CreateProcessW,   Op::ShellExecuteExW,  Op::SendMessageTimeoutW,
+      Op::MessageBoxA,      Op::MessageBoxW,      Op::Sleep};
   std::size_t changingCalls = 0;
   for (const fake::Call& call : fake::Calls()) {
     if (changing.count(call.op) != 0) {
@@ -228,12 +227,9 @@ std::vector<std::string> ChangesOutsideTemp(const std::vector<std::string>& chan
 }
 
 std::vector<std::string> WorkerChanges() {
-  const std::set<Op> changing = {Op::CopyFileW,        Op::DeleteFileW,      Op::SetFileAttributesW,
-                                 Op::RemoveDirectoryW, Op::CreateDirectoryW, Op::RegSetValueExW,
-                                 Op::RegDeleteValueW,  Op::RegDeleteKeyW};
   std::vector<std::string> changes;
   for (const fake::Call& call : fake::Calls()) {
-    if (changing.count(call.op) != 0) {
+    if (fake::ChangesTheMachine(call.op)) {
       changes.push_back(std::string(fake::OpName(call.op)) + " " + call.detail);
     }
   }

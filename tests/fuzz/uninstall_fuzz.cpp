@@ -26,6 +26,7 @@
 #include "platform/fake/fake_windows.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/uninstall_fuzz/oracle.h"
+#include "tests/fuzz/uninstall_fuzz/plan_check.h"
 #include "tests/fuzz/uninstall_fuzz/snapshot.h"
 #include "tests/fuzz/uninstall_fuzz/world.h"
 #include "uninstall/program.h"
@@ -41,26 +42,17 @@ using vorn_fuzz::Scenario;
 constexpr std::size_t kMaxInput = 2048;
 constexpr platform::DWORD kUserDeclined = 1223;
 
-void SetRightsBelow(fake::RegKey& key, bool denied) {
-  key.denyDelete = denied;
-  for (auto& [name, sub] : key.subkeys) SetRightsBelow(*sub, denied);
-}
-
-// A standard user may change nothing of HKLM; the companion, elevated, may.
+// A standard user's rights, as the in-memory Windows has them (writes below
+// HKLM and the machine environment refused, and what a node's security
+// refuses); the companion, elevated, lifts them. Keys refused beyond that
+// are faults of the worker's worlds alone.
 void SetRights(const Scenario& s, bool elevated) {
-  const bool denied = s.standardUser && !elevated;
-  SetRightsBelow(*fake::FindKey(platform::kHkeyLocalMachine, ""), denied);
-  if (fake::RegKey* env =
-          fake::FindKey(platform::kHkeyLocalMachine,
-                        "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment")) {
-    env->denyWrite = denied;
-  }
+  fake::SetStandardUser(s.standardUser && !elevated);
   for (const auto& k : s.keys) {
     fake::RegKey* key =
         fake::FindKey(k.machine ? platform::kHkeyLocalMachine : platform::kHkeyCurrentUser, k.path);
     if (key == nullptr) continue;
-    if (k.refusedAlways) key->denyDelete = true;
-    if (k.refusedForUser && !elevated) key->denyDelete = true;
+    key->denyDelete = k.refusedAlways || (k.refusedForUser && !elevated);
   }
 }
 
@@ -92,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t held = vorn_fuzz::Build(s);
   const vorn_fuzz::Snapshot before = vorn_fuzz::Take();
   const vorn_fuzz::Named named = vorn_fuzz::FindNamed(s, before);
+  // The dry run first, on a view of the same world, where its assumptions
+  // hold: what it predicts is held against the run.
+  std::optional<vorn_fuzz::PlanMade> plan;
+  if (vorn_fuzz::WithinPlanAssumptions(s)) plan = vorn_fuzz::MakePlanOf(s);
 
   std::optional<platform::DWORD> companionCode;
   const fake::LaunchHandler stand_in =
@@ -135,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.companionCode = companionCode;
   run.openHandles = fake::OpenHandleCount();
   run.othersHandles = held;
+  run.broadcast = !fake::Broadcasts().empty();
   const vorn_fuzz::Snapshot after = vorn_fuzz::Take();
 
   const auto finding = vorn_fuzz::Check(s, named, before, after, run);
@@ -152,6 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (finding) {
     vorn_fuzz::Fail(finding->promise,
                     finding->details + "\n\nThe world and its list:\n" + vorn_fuzz::Dump(s));
+  }
+  if (plan) {
+    if (const auto differs = vorn_fuzz::ComparePlan(*plan, run)) {
+      vorn_fuzz::Fail(differs->promise, differs->details + "\n\n" +
+                                            vorn_fuzz::ShowPlanAndRun(plan->plan, run) +
+                                            "\nThe world and its list:\n" + vorn_fuzz::Dump(s));
+    }
   }
   fake::SetLaunchHandler({});
   return 0;

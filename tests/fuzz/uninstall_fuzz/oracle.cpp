@@ -60,22 +60,6 @@ std::vector<std::u16string> Segments(const std::vector<std::uint8_t>& data) {
   }
 }
 
-bool SameRegistry(const Snapshot& a, const Snapshot& b) {
-  if (a.keys.size() != b.keys.size()) return false;
-  for (const auto& [key, values] : a.keys) {
-    const auto other = b.keys.find(key);
-    if (other == b.keys.end() || other->second.size() != values.size()) return false;
-    for (const auto& [name, value] : values) {
-      const auto v = other->second.find(name);
-      if (v == other->second.end() || v->second.type != value.type ||
-          v->second.data != value.data) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 bool IsStringType(platform::DWORD type) {
   return type == platform::kRegSz || type == platform::kRegExpandSz;
 }

@@ -60,6 +60,7 @@ struct RunResult {
   std::optional<platform::DWORD> companionCode;  // what the companion exited with
   std::size_t openHandles = 0;
   std::size_t othersHandles = 0;  // still held by other programs
+  bool broadcast = false;         // running programs were told the environment changed
 };
 
 struct Finding {

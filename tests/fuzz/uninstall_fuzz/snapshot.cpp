@@ -60,6 +60,36 @@ std::optional<std::string> PlaceOf(const Snapshot& snapshot, std::string_view pa
   return it->second;
 }
 
+bool SameRegistry(const Snapshot& a, const Snapshot& b) {
+  if (a.keys.size() != b.keys.size()) return false;
+  for (const auto& [key, values] : a.keys) {
+    const auto other = b.keys.find(key);
+    if (other == b.keys.end() || other->second.size() != values.size()) return false;
+    for (const auto& [name, value] : values) {
+      const auto v = other->second.find(name);
+      if (v == other->second.end() || v->second.type != value.type ||
+          v->second.data != value.data) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool SameFiles(const Snapshot& a, const Snapshot& b) {
+  if (a.files.size() != b.files.size()) return false;
+  for (const auto& [place, state] : a.files) {
+    const auto other = b.files.find(place);
+    if (other == b.files.end() || other->second.node != state.node ||
+        other->second.directory != state.directory ||
+        other->second.attributes != state.attributes || other->second.data != state.data ||
+        other->second.linkTarget != state.linkTarget) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string EnvironmentKey(bool machine) {
   return machine ? "HKLM\\SYSTEM\\CURRENTCONTROLSET\\CONTROL\\SESSION MANAGER\\ENVIRONMENT"
                  : "HKCU\\ENVIRONMENT";

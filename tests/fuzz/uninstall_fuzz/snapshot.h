@@ -40,6 +40,12 @@ Snapshot Take();
 // its end), in the snapshot's spelling; nothing when it names nothing there.
 std::optional<std::string> PlaceOf(const Snapshot& snapshot, std::string_view path);
 
+// Every key and value the same, byte for byte.
+bool SameRegistry(const Snapshot& a, const Snapshot& b);
+// Every file, folder and link the same: the same nodes, kinds, attributes,
+// contents and targets.
+bool SameFiles(const Snapshot& a, const Snapshot& b);
+
 // The machine or user environment key's name in a snapshot.
 std::string EnvironmentKey(bool machine);
 
