@@ -46,9 +46,11 @@ void SetRightsBelow(fake::RegKey& key, bool denied) {
   for (auto& [name, sub] : key.subkeys) SetRightsBelow(*sub, denied);
 }
 
-// A standard user may change nothing of HKLM; the companion, elevated, may.
+// A standard user may change nothing of HKLM, nor delete what a file's or
+// folder's security refuses it; the companion, elevated, may.
 void SetRights(const Scenario& s, bool elevated) {
   const bool denied = s.standardUser && !elevated;
+  fake::SetStandardUser(denied);
   SetRightsBelow(*fake::FindKey(platform::kHkeyLocalMachine, ""), denied);
   if (fake::RegKey* env =
           fake::FindKey(platform::kHkeyLocalMachine,
