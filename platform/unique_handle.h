@@ -86,6 +86,14 @@ struct ThreadHandleTraits {
   static void Close(Type h) noexcept { CloseHandle(h); }
 };
 
+// Access tokens (OpenProcessToken, DuplicateToken): invalid is null.
+struct TokenHandleTraits {
+  using Type = HANDLE;
+  static Type Invalid() noexcept { return nullptr; }
+  static bool IsValid(Type h) noexcept { return h != nullptr && h != kInvalidHandleValue; }
+  static void Close(Type h) noexcept { CloseHandle(h); }
+};
+
 // Opened registry keys. Null and INVALID_HANDLE_VALUE are both unusable.
 struct KeyHandleTraits {
   using Type = HKEY;
@@ -108,6 +116,7 @@ using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
 using UniqueProcessHandle = UniqueHandle<ProcessHandleTraits>;
 using UniqueThreadHandle = UniqueHandle<ThreadHandleTraits>;
 using UniqueKeyHandle = UniqueHandle<KeyHandleTraits>;
+using UniqueTokenHandle = UniqueHandle<TokenHandleTraits>;
 using UniqueRmSession = UniqueHandle<RmSessionTraits>;
 
 // Both handles of a started process, owned together; closing them neither

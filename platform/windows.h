@@ -67,6 +67,10 @@ inline constexpr DWORD kErrorModNotFound = 126;
 inline constexpr DWORD kErrorProcNotFound = 127;
 inline constexpr DWORD kErrorBadArguments = 160;
 inline constexpr DWORD kErrorMaxSessionsReached = 353;
+inline constexpr DWORD kErrorNoImpersonationToken = 1309;
+inline constexpr DWORD kErrorBadImpersonationLevel = 1346;
+inline constexpr DWORD kErrorInvalidSecurityDescr = 1338;
+inline constexpr DWORD kErrorGenericNotMapped = 1360;
 
 // The codes by which Windows says the item, or a folder above it, is not
 // there: for a deletion, "already gone".
@@ -93,6 +97,20 @@ inline constexpr DWORD kFileShareDelete = 0x4;
 inline constexpr DWORD kCreateAlways = 2;
 inline constexpr DWORD kOpenExisting = 3;
 inline constexpr DWORD kFileFlagBackupSemantics = 0x02000000;
+inline constexpr DWORD kFileFlagOpenReparsePoint = 0x00200000;  // the link itself, not its target
+
+// Access rights and security.
+inline constexpr DWORD kReadControl = 0x00020000;  // reading an object's security
+inline constexpr DWORD kFileDeleteChild = 0x0040;  // a folder's: deleting what it holds
+inline constexpr DWORD kFileGenericRead = 0x00120089;
+inline constexpr DWORD kFileGenericWrite = 0x00120116;
+inline constexpr DWORD kFileGenericExecute = 0x001200A0;
+inline constexpr DWORD kFileAllAccess = 0x001F01FF;
+inline constexpr DWORD kTokenDuplicate = 0x0002;
+inline constexpr DWORD kTokenQuery = 0x0008;
+inline constexpr DWORD kOwnerSecurityInformation = 0x1;
+inline constexpr DWORD kGroupSecurityInformation = 0x2;
+inline constexpr DWORD kDaclSecurityInformation = 0x4;
 
 // Registry.
 inline constexpr REGSAM kKeyQueryValue = 0x1;
@@ -176,6 +194,40 @@ struct RM_PROCESS_INFO {
   DWORD AppStatus;
   DWORD TSSessionId;
   BOOL bRestartable;
+};
+
+enum class SECURITY_IMPERSONATION_LEVEL : int {
+  SecurityAnonymous = 0,
+  SecurityIdentification = 1,
+  SecurityImpersonation = 2,
+  SecurityDelegation = 3,
+};
+
+// How the generic rights map to an object's own: for files, kFileGenericRead
+// and the rest.
+struct GENERIC_MAPPING {
+  DWORD GenericRead;
+  DWORD GenericWrite;
+  DWORD GenericExecute;
+  DWORD GenericAll;
+};
+
+struct LUID {
+  DWORD LowPart;
+  LONG HighPart;
+};
+
+struct LUID_AND_ATTRIBUTES {
+  LUID Luid;
+  DWORD Attributes;
+};
+
+// Privileges an access check used; the array runs on past its one entry in
+// the caller's buffer.
+struct PRIVILEGE_SET {
+  DWORD PrivilegeCount;
+  DWORD Control;
+  LUID_AND_ATTRIBUTES Privilege[1];
 };
 
 enum class FINDEX_INFO_LEVELS { FindExInfoStandard = 0, FindExInfoBasic = 1 };
@@ -282,6 +334,29 @@ BOOL CreateProcessW(const char16_t* application, char16_t* commandLine, void* pr
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+// A pseudo-handle for this process, which needs no closing.
+HANDLE GetCurrentProcess();
+
+// Security: who may do what to a file or folder. A security descriptor is
+// opaque bytes to the logic, read from a handle and handed to AccessCheck.
+// The process's own access token; *token is closed with CloseHandle.
+BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token);
+// An impersonation token for the same user, as AccessCheck needs; the token
+// needs kTokenDuplicate.
+BOOL DuplicateToken(HANDLE existing, SECURITY_IMPERSONATION_LEVEL level, HANDLE* duplicate);
+// The parts of handle's security descriptor that requested names (owner,
+// group, DACL: the handle needs kReadControl). FALSE with 122 and the size
+// in *needed when length is too small.
+BOOL GetKernelObjectSecurity(HANDLE handle, DWORD requested, void* descriptor, DWORD length,
+                             DWORD* needed);
+// Whether descriptor grants desiredAccess (no generic rights: 1360) to the
+// user of token (an impersonation token: 1309 otherwise): TRUE with
+// *status set; FALSE with the code when the check cannot be made (1338 for
+// a descriptor without owner or group; 122 with the size needed in
+// *privilegeSetLength when privileges has no room).
+BOOL AccessCheck(const void* descriptor, HANDLE token, DWORD desiredAccess,
+                 const GENERIC_MAPPING* mapping, PRIVILEGE_SET* privileges,
+                 DWORD* privilegeSetLength, DWORD* grantedAccess, BOOL* status);
 
 // Window messages.
 LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,

@@ -7,6 +7,7 @@
 #include "base/windows_path.h"
 #include "platform/unique_handle.h"
 #include "platform/windows.h"
+#include "utils/deletion_rights.h"
 #include "utils/environment_key.h"
 #include "utils/installed_files.h"
 #include "utils/pass_report.h"
@@ -23,38 +24,67 @@ using Error = Utils::Error;
 using VnBase::InstallLine;
 using VnBase::LineKind;
 
+enum class Attempts { Done, HandedOver, Failed };
+
 // Calls attempt until it succeeds or fails with a code that isDone accepts,
 // pausing between tries: busy files are usually released within seconds
-// (a virus scanner, an indexer, a program that is closing).
-template <typename Attempt, typename IsDone>
-bool WithRetries(Attempt attempt, IsDone isDone) {
+// (a virus scanner, an indexer, a program that is closing). A code that
+// handsOver accepts ends the tries at once: the item is the elevation
+// companion's. lastCode: the last failure's code.
+template <typename Attempt, typename IsDone, typename HandsOver>
+Attempts WithRetries(Attempt attempt, IsDone isDone, HandsOver handsOver,
+                     platform::DWORD& lastCode) {
   for (int tries = 1;; ++tries) {
-    if (attempt()) return true;
-    if (isDone(platform::GetLastError())) return true;
-    if (tries == kAttempts) return false;
+    if (attempt()) return Attempts::Done;
+    lastCode = platform::GetLastError();
+    if (isDone(lastCode)) return Attempts::Done;
+    if (handsOver(lastCode)) return Attempts::HandedOver;
+    if (tries == kAttempts) return Attempts::Failed;
     platform::Sleep(kPauseMilliseconds);
   }
 }
 
-std::expected<void, Error> DeleteListedFile(const std::string& path) {
+// Whether a refusal hands the item over: in a first pass, Windows refused it
+// with ERROR_ACCESS_DENIED and its security says this user may not delete it
+// at all (a per-machine installation). A running program's file is refused
+// with the same code though its user may delete it: it is busy, and tried
+// as before; so is an item whose security cannot be read. Asked once per
+// item, since a busy item is refused on every try.
+auto HandOverWhenRefused(std::string_view path, bool mayHandOver) {
+  return [path, mayHandOver, asked = false](platform::DWORD code) mutable {
+    if (!mayHandOver || code != platform::kErrorAccessDenied || asked) return false;
+    asked = true;
+    return MayDelete(path) == VnBase::DeletionRight::Refused;
+  };
+}
+
+std::expected<void, Error> DeleteListedFile(const std::string& path, bool mayHandOver) {
   const std::u16string wide = VnBase::ToWindowsPath(path);
-  const bool done =
-      WithRetries([&] { return platform::DeleteFileW(wide.c_str()) != 0; }, platform::IsNotFound);
+  platform::DWORD lastCode = 0;
+  const Attempts outcome =
+      WithRetries([&] { return platform::DeleteFileW(wide.c_str()) != 0; }, platform::IsNotFound,
+                  HandOverWhenRefused(path, mayHandOver), lastCode);
+  if (outcome == Attempts::HandedOver) return std::unexpected(Error::AccessDenied());
   // The last try's code, which the report reads to ask who holds the file.
-  if (!done) return std::unexpected(Error::FailedToDeleteFile(path, platform::GetLastError()));
+  if (outcome == Attempts::Failed) {
+    return std::unexpected(Error::FailedToDeleteFile(path, lastCode));
+  }
   return {};
 }
 
-std::expected<void, Error> RemoveListedDirectory(const std::string& path) {
+std::expected<void, Error> RemoveListedDirectory(const std::string& path, bool mayHandOver) {
   const std::u16string wide = VnBase::ToWindowsPath(path);
+  platform::DWORD lastCode = 0;
   // A directory that still holds something nobody listed (a file the user
   // added) stays, at once and without complaint.
-  const bool done =
+  const Attempts outcome =
       WithRetries([&] { return platform::RemoveDirectoryW(wide.c_str()) != 0; },
                   [](platform::DWORD code) {
                     return platform::IsNotFound(code) || code == platform::kErrorDirNotEmpty;
-                  });
-  if (!done) return std::unexpected(Error::FailedToRemoveDirectory(path));
+                  },
+                  HandOverWhenRefused(path, mayHandOver), lastCode);
+  if (outcome == Attempts::HandedOver) return std::unexpected(Error::AccessDenied());
+  if (outcome == Attempts::Failed) return std::unexpected(Error::FailedToRemoveDirectory(path));
   return {};
 }
 
@@ -172,8 +202,8 @@ std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLi
           VnBase::NamesListsFolder(installDir, path) || IsTheListElsewhere(installDir, path)) {
         return false;
       }
-      auto done =
-          VnBase::NamesDirectory(path) ? RemoveListedDirectory(path) : DeleteListedFile(path);
+      auto done = VnBase::NamesDirectory(path) ? RemoveListedDirectory(path, mayHandOver)
+                                               : DeleteListedFile(path, mayHandOver);
       if (!done) return std::unexpected(std::move(done.error()));
       return false;
     }

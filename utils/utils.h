@@ -97,10 +97,13 @@ class Utils {
 
   // Undoes installDir\install.lst from its last line to its first.
   // firstPass: a key deletion or a machine PATH or variable step refused for
-  // rights (code 5) hands the rest of the walk over: the pass goes on with
-  // the user entries alone and then ends with AccessDenied; and it skips the
-  // closing steps. A user entry is never handed over (the companion skips
-  // them): its refusal is its failure. includeUserEntries: handle "__user/"
+  // rights (code 5), or a file or folder refused with code 5 whose security
+  // (or its folder's) refuses this user its deletion, hands the rest of the
+  // walk over: the pass goes on with the user entries alone and then ends
+  // with AccessDenied; and it skips the closing steps. A file or folder that
+  // the user may delete (a running program's file, a read-only one), or
+  // whose security cannot be read, is tried as any refused item. A user entry is never handed over
+  // (the companion skips them): its refusal is its failure. includeUserEntries: handle "__user/"
   // lines instead of skipping them. Done without touching anything: a line
   // holding a NUL before its end (Windows would read a shorter name; NULs
   // that end a line are dropped first), a line naming install.lst itself

@@ -69,7 +69,11 @@ namespace platform::fake {
   X(RmStartSession)             \
   X(RmRegisterResources)        \
   X(RmGetList)                  \
-  X(RmEndSession)
+  X(RmEndSession)               \
+  X(OpenProcessToken)           \
+  X(DuplicateToken)             \
+  X(GetKernelObjectSecurity)    \
+  X(AccessCheck)
 
 enum class Op {
 #define VORN_FAKE_OPERATION(name) name,
@@ -166,8 +170,10 @@ struct Node {
   std::uint64_t busyUntil = 0;
   std::vector<Holder> holders;  // programs that hold it open, in the order they opened it
   bool listRefused = false;     // a folder whose contents cannot be listed: access denied
-  // Its security refuses deletion to a standard user (SetStandardUser); or
-  // that could not be read, so it is taken as allowed and said to be unknown.
+  // A standard user's rights to it (SetStandardUser). deleteDenied: its
+  // security refuses the user its deletion. rightsUnknown: its security
+  // cannot be read (opening it for READ_CONTROL is refused); a view marks
+  // what it could not read of the machine so, and takes it as deletable.
   bool deleteDenied = false;
   bool rightsUnknown = false;
   std::optional<Origin> origin;                              // a view's node not made in memory
@@ -253,8 +259,17 @@ bool EraseKey(HKEY root, std::string_view subKey);
 
 // --- Rights ------------------------------------------------------------------
 // A standard user's rights, as an unelevated program has them: writing below
-// HKLM (values, and deleting keys) and deleting what Node::deleteDenied marks
-// are refused with ERROR_ACCESS_DENIED. Off after Reset.
+// HKLM (values, and deleting keys), deleting what Node::deleteDenied marks
+// and reading the security of what Node::rightsUnknown marks are refused
+// with ERROR_ACCESS_DENIED. Off after Reset; an administrator (the elevated
+// companion) is refused none of them.
+//
+// Security descriptors say the same: the process's token carries the rights
+// it was opened with, and AccessCheck grants an administrator everything and
+// a standard user all but DELETE on what deleteDenied marks. The model keeps
+// one fact per item, so a folder's FILE_DELETE_CHILD, which would decide for
+// every item in it at once, is never granted to a standard user: an item's
+// own DELETE decides.
 void SetStandardUser(bool standard);
 bool IsStandardUser();
 

@@ -163,7 +163,7 @@ HANDLE CreateFileW(const char16_t* name, DWORD access, DWORD shareMode, void* /*
     TheWorld().lastError = *refused;
     return kInvalidHandleValue;
   }
-  Lookup where = Resolve(name, true);
+  Lookup where = Resolve(name, !(flags & kFileFlagOpenReparsePoint));
   if (where.device) {
     // The device opens; it holds nothing.
     where.node = std::make_shared<Node>(Node{.name = DeviceStem(where.leaf)});
@@ -192,6 +192,11 @@ HANDLE CreateFileW(const char16_t* name, DWORD access, DWORD shareMode, void* /*
       return kInvalidHandleValue;
     }
   } else if ((access & kGenericWrite) && (where.node->attributes & kFileAttributeReadonly)) {
+    TheWorld().lastError = kErrorAccessDenied;
+    return kInvalidHandleValue;
+  }
+  // Access to an item's security is checked as it opens.
+  if ((access & kReadControl) && SecurityUnreadable(*where.node)) {
     TheWorld().lastError = kErrorAccessDenied;
     return kInvalidHandleValue;
   }
@@ -238,8 +243,8 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* /*over
 
 BOOL CloseHandle(HANDLE handle) {
   if (auto code = Enter(Op::CloseHandle, {})) return Fail(*code);
-  for (auto kind :
-       {HandleEntry::Kind::File, HandleEntry::Kind::Process, HandleEntry::Kind::Thread}) {
+  for (auto kind : {HandleEntry::Kind::File, HandleEntry::Kind::Process, HandleEntry::Kind::Thread,
+                    HandleEntry::Kind::Token}) {
     if (EraseHandle(handle, kind)) return Succeed();
   }
   return Fail(kErrorInvalidHandle);
@@ -288,6 +293,9 @@ BOOL RemoveDirectoryW(const char16_t* name) {
   if (!where.node->directory) {
     return Fail(EndsWithSeparator(name) ? kErrorInvalidName : kErrorDirectory);
   }
+  // Windows opens the folder for deletion before it looks inside: a user
+  // refused that is refused whatever the folder holds.
+  if (DeletionRefused(*where.node)) return Fail(kErrorAccessDenied);
   // A link is removed as an entry, whatever its target holds. A view's
   // folder that its source refused to list (found out by listing it) may
   // hold anything.
@@ -295,9 +303,7 @@ BOOL RemoveDirectoryW(const char16_t* name) {
     const bool empty = Entries(*where.node).empty();
     if (!empty || (where.node->origin && where.node->listRefused)) return Fail(kErrorDirNotEmpty);
   }
-  if ((where.node->attributes & kFileAttributeReadonly) || DeletionRefused(*where.node)) {
-    return Fail(kErrorAccessDenied);
-  }
+  if (where.node->attributes & kFileAttributeReadonly) return Fail(kErrorAccessDenied);
   if (SharingConflict(where.node, kDelete, kFileShareRead | kFileShareWrite | kFileShareDelete) ||
       TheWorld().clock < where.node->busyUntil) {
     return Fail(kErrorSharingViolation);

@@ -310,6 +310,8 @@ bool DeletionRefused(const Node& node) { return TheWorld().standardUser && node.
 
 bool MachineWriteRefused(HKEY root) { return TheWorld().standardUser && root == kHkeyLocalMachine; }
 
+bool SecurityUnreadable(const Node& node) { return TheWorld().standardUser && node.rightsUnknown; }
+
 void SetStandardUser(bool standard) { TheWorld().standardUser = standard; }
 bool IsStandardUser() { return TheWorld().standardUser; }
 

@@ -15,9 +15,9 @@
 namespace platform::fake {
 
 struct HandleEntry {
-  enum class Kind { File, Find, Key, Process, Thread } kind;
+  enum class Kind { File, Find, Key, Process, Thread, Token } kind;
   std::shared_ptr<Node> node;  // File
-  DWORD access = 0;
+  DWORD access = 0;            // File, Token
   DWORD share = 0;
   std::uint64_t position = 0;
   std::vector<WIN32_FIND_DATAW> entries;  // Find: the listing, taken when it opened
@@ -26,6 +26,10 @@ struct HandleEntry {
   std::string keyPath;
   REGSAM keyAccess = 0;
   DWORD exitCode = 0;  // Process
+  // Token: whose rights it carries (a standard user's or an administrator's,
+  // as when it was opened), and its level when it is an impersonation token.
+  bool standardToken = false;
+  std::optional<SECURITY_IMPERSONATION_LEVEL> impersonation;
 };
 
 struct Fault {
@@ -154,6 +158,8 @@ RegValue* ValueOf(RegKey& key, std::u16string_view name);
 // refusals of SetStandardUser.
 bool DeletionRefused(const Node& node);
 bool MachineWriteRefused(HKEY root);
+// Whether a standard user is refused reading node's security (READ_CONTROL).
+bool SecurityUnreadable(const Node& node);
 
 // How Windows refuses a path before it looks for anything: null (87); a
 // plain path of MAX_PATH units or more (3: this program has no long-path

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/deletion_right.h"
 #include "platform/view/machine.h"
 
 namespace platform::view {
@@ -94,16 +95,15 @@ void BeginRights() {
 void EndRights() { State() = Rights{}; }
 
 void DecideRights(fake::Node& node, std::u16string_view folder) {
-  auto [answer, fresh] = State().deleteChild.try_emplace(VnBase::WindowsUppercase(folder));
-  if (fresh) answer->second = Grants(folder, FILE_DELETE_CHILD);
-  if (answer->second == true) return;
-  const std::optional<bool> own = Grants(node.origin->path, DELETE);
-  if (own == true) return;
-  if (answer->second && own) {
-    node.deleteDenied = true;
-  } else {
-    node.rightsUnknown = true;
-  }
+  const VnBase::DeletionRight right = VnBase::DecideDeletionRight(
+      [folder] {
+        auto [answer, fresh] = State().deleteChild.try_emplace(VnBase::WindowsUppercase(folder));
+        if (fresh) answer->second = Grants(folder, FILE_DELETE_CHILD);
+        return answer->second;
+      },
+      [&node] { return Grants(node.origin->path, DELETE); });
+  node.deleteDenied = right == VnBase::DeletionRight::Refused;
+  node.rightsUnknown = right == VnBase::DeletionRight::Unknown;
 }
 
 }  // namespace platform::view

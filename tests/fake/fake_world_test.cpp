@@ -1,10 +1,15 @@
-// The fake's own machinery: fault injection and its reset, handle counting.
+// The fake's own machinery: fault injection and its reset, handle counting,
+// and the rights model that Wine cannot show (it has no UAC and takes file
+// security from Unix modes).
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "base/text.h"
 #include "platform/fake/fake_windows.h"
 #include "platform/unique_handle.h"
 #include "tests/sandbox/sandbox.h"
+#include "utils/deletion_rights.h"
 
 namespace {
 
@@ -102,6 +107,123 @@ TEST(FakeWorld, NamesWineDoesNotReadAsWindows) {
   EXPECT_EQ(RegOpenKeyExA(kHkeyCurrentUser, box.Key("V\xC3\xB6rn").c_str(), 0, kKeyQueryValue,
                           key.Receive()),
             0);
+}
+
+// What a standard user's security refuses, the elevated companion may do:
+// the refusal, the access check and the answer of the worker's question
+// all follow whose rights the process has.
+TEST(FakeWorld, AStandardUsersRefusalIsNotTheCompanions) {
+  struct Case {
+    const char* label;
+    const char* relative;  // a folder ends in a separator
+    bool holdsAFile;
+    bool companionDeletes;
+  };
+  const Case kCases[] = {
+      {.label = "file", .relative = "bin\\vorn.exe", .companionDeletes = true},
+      {.label = "empty folder", .relative = "empty\\", .companionDeletes = true},
+      // Windows opens a folder for deletion before it looks inside.
+      {.label = "folder that holds a file",
+       .relative = "bin\\",
+       .holdsAFile = true,
+       .companionDeletes = false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    vorn_test::Sandbox box;
+    box.MakeFile(box.Path("bin\\vorn.exe"));
+    box.MakeDir(box.Path("empty"));
+    const std::string path = box.Path(c.relative);
+    const std::u16string wide = VnBase::Utf8ToUtf16(path);
+    fake::Find(wide)->deleteDenied = true;
+    const auto remove = [&] {
+      return path.ends_with('\\') ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
+    };
+
+    fake::SetStandardUser(true);
+    EXPECT_FALSE(remove());
+    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+    EXPECT_EQ(VnUtils::MayDelete(path), VnBase::DeletionRight::Refused);
+
+    fake::SetStandardUser(false);
+    EXPECT_EQ(VnUtils::MayDelete(path), VnBase::DeletionRight::Allowed);
+    EXPECT_EQ(remove() != 0, c.companionDeletes);
+    if (c.holdsAFile) {
+      EXPECT_EQ(GetLastError(), kErrorDirNotEmpty);
+    }
+    EXPECT_EQ(box.Exists(path), !c.companionDeletes);
+    EXPECT_EQ(fake::OpenHandleCount(), 0u);
+  }
+}
+
+// The question's answers where the model is more than one flag: security a
+// standard user cannot read, a link's own security rather than its
+// target's, and a token that keeps the rights it was opened with.
+TEST(FakeWorld, SecurityThatCannotBeReadAndLinksOwnSecurity) {
+  vorn_test::Sandbox box;
+  const auto W = [](std::string_view s) { return VnBase::Utf8ToUtf16(s); };
+  box.MakeFile(box.Path("hidden.dll"));
+  box.MakeFile(box.Path("target\\keep.txt"));
+  ASSERT_TRUE(box.MakeDirLink(box.Path("link"), box.Path("target")));
+  fake::Node* hidden = fake::Find(W(box.Path("hidden.dll")));
+  hidden->deleteDenied = true;
+  hidden->rightsUnknown = true;
+  fake::Find(W(box.Path("target")))->deleteDenied = true;
+  fake::SetStandardUser(true);
+
+  const auto opensForSecurity = [&](std::string_view path, DWORD flags) {
+    UniqueFileHandle h(CreateFileW(W(path).c_str(), kReadControl, 0, nullptr, kOpenExisting,
+                                   kFileFlagBackupSemantics | flags, nullptr));
+    return h.IsValid();
+  };
+  EXPECT_FALSE(opensForSecurity(box.Path("hidden.dll"), 0));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_EQ(VnUtils::MayDelete(box.Path("hidden.dll")), VnBase::DeletionRight::Unknown);
+
+  // The link goes as an entry: its own security decides, not its target's.
+  EXPECT_EQ(VnUtils::MayDelete(box.Path("link\\")), VnBase::DeletionRight::Allowed);
+  EXPECT_EQ(VnUtils::MayDelete(box.Path("target\\")), VnBase::DeletionRight::Refused);
+  UniqueFileHandle own(CreateFileW(W(box.Path("link")).c_str(), kReadControl, 0, nullptr,
+                                   kOpenExisting,
+                                   kFileFlagBackupSemantics | kFileFlagOpenReparsePoint, nullptr));
+  UniqueFileHandle followed(CreateFileW(W(box.Path("link")).c_str(), kReadControl, 0, nullptr,
+                                        kOpenExisting, kFileFlagBackupSemantics, nullptr));
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  ASSERT_TRUE(GetFileInformationByHandle(own.Get(), &a));
+  ASSERT_TRUE(GetFileInformationByHandle(followed.Get(), &b));
+  EXPECT_NE(a.nFileIndexLow, b.nFileIndexLow);
+
+  // A token opened by a standard user stays one.
+  UniqueTokenHandle process;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), kTokenDuplicate, process.Receive()));
+  fake::SetStandardUser(false);
+  EXPECT_TRUE(opensForSecurity(box.Path("hidden.dll"), 0));
+  UniqueTokenHandle user;
+  ASSERT_TRUE(DuplicateToken(process.Get(), SECURITY_IMPERSONATION_LEVEL::SecurityIdentification,
+                             user.Receive()));
+  UniqueFileHandle target(CreateFileW(W(box.Path("target")).c_str(), kReadControl, 0, nullptr,
+                                      kOpenExisting, kFileFlagBackupSemantics, nullptr));
+  DWORD needed = 0;
+  GetKernelObjectSecurity(
+      target.Get(),
+      kOwnerSecurityInformation | kGroupSecurityInformation | kDaclSecurityInformation, nullptr, 0,
+      &needed);
+  std::vector<DWORD> security((needed + 3) / 4);
+  ASSERT_TRUE(GetKernelObjectSecurity(
+      target.Get(),
+      kOwnerSecurityInformation | kGroupSecurityInformation | kDaclSecurityInformation,
+      security.data(), needed, &needed));
+  const GENERIC_MAPPING mapping{kFileGenericRead, kFileGenericWrite, kFileGenericExecute,
+                                kFileAllAccess};
+  PRIVILEGE_SET privileges{};
+  DWORD room = sizeof privileges;
+  DWORD granted = 0;
+  BOOL status = 1;
+  ASSERT_TRUE(AccessCheck(security.data(), user.Get(), kDelete, &mapping, &privileges, &room,
+                          &granted, &status));
+  EXPECT_FALSE(status);
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
 }
 
 }  // namespace

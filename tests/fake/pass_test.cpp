@@ -2,6 +2,9 @@
 // virtual clock, and faults.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "base/text.h"
 #include "platform/fake/fake_windows.h"
 #include "tests/sandbox/sandbox.h"
 #include "utils/utils.h"
@@ -122,6 +125,94 @@ TEST_F(PassTest, FileRefusedForRightsIsNoHandOff) {
   auto result = Utils::UninstallPass(dir_, true, true);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), Error::FailedToDeleteFile(dir_ + "\\a.dll"));
+}
+
+// A first pass refused a file or folder with 5: only an item whose security
+// (and its folder's) refuses this user its deletion hands over, at once; a
+// busy one, a running program's file, one whose security cannot be read, a
+// user entry and any item of a final pass are tried as before.
+TEST_F(PassTest, ItemRefusedForRightsHandsOverOnlyWhenItsSecuritySaysSo) {
+  enum class Item { File, Folder };
+  enum class Trouble {
+    SecurityRefuses,  // deleteDenied
+    SecurityUnreadable,
+    RunningImage,
+    Held,  // by another program, without delete sharing: 32
+  };
+  struct Case {
+    const char* label;
+    Item item = Item::File;
+    Trouble trouble = Trouble::SecurityRefuses;
+    bool userEntry = false;
+    bool firstPass = true;
+    std::optional<Op> failing = std::nullopt;  // a call of the question fails (code 5)
+    bool handsOver;
+  };
+  const Case kCases[] = {
+      {.label = "a file whose security refuses", .handsOver = true},
+      {.label = "a folder whose security refuses", .item = Item::Folder, .handsOver = true},
+      {.label = "the same file in a final pass", .firstPass = false, .handsOver = false},
+      {.label = "the same file as a user entry", .userEntry = true, .handsOver = false},
+      {.label = "a running program's file", .trouble = Trouble::RunningImage, .handsOver = false},
+      {.label = "a file held open", .trouble = Trouble::Held, .handsOver = false},
+      {.label = "security the user cannot read",
+       .trouble = Trouble::SecurityUnreadable,
+       .handsOver = false},
+      {.label = "no token", .failing = Op::OpenProcessToken, .handsOver = false},
+      {.label = "no impersonation token", .failing = Op::DuplicateToken, .handsOver = false},
+      {.label = "security not read", .failing = Op::GetKernelObjectSecurity, .handsOver = false},
+      {.label = "check not made", .failing = Op::AccessCheck, .handsOver = false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    vorn_test::Sandbox box;
+    const bool folder = c.item == Item::Folder;
+    const std::string item = dir_ + (folder ? "\\bin\\sub" : "\\bin\\vorn.exe");
+    if (folder) {
+      box.MakeDir(item);
+    } else {
+      box.MakeFile(item, "installed");
+    }
+    box.MakeFile(dir_ + "\\user.dat");
+    box.MakeFile(dir_ + "\\after.dll");
+    std::string line = folder ? "bin\\sub\\" : "bin\\vorn.exe";
+    if (c.userEntry) line = "__user/" + line;
+    box.MakeFile(List(), "__user/user.dat\n" + line + "\nafter.dll\n");
+    fake::Node* node = fake::Find(VnBase::Utf8ToUtf16(item));
+    node->deleteDenied = c.trouble != Trouble::RunningImage && c.trouble != Trouble::Held;
+    node->rightsUnknown = c.trouble == Trouble::SecurityUnreadable;
+    node->runningImage = c.trouble == Trouble::RunningImage;
+    if (c.trouble == Trouble::Held) {
+      fake::SetHolders(VnBase::Utf8ToUtf16(item), {{.processId = 7, .appName = u"Vorn"}});
+    }
+    std::optional<fake::ScopedFailAlways> failing;
+    if (c.failing) failing.emplace(*c.failing, platform::kErrorAccessDenied);
+    fake::SetStandardUser(true);
+    fake::ClearCalls();
+
+    auto result = Utils::UninstallPass(dir_, c.firstPass, c.firstPass);
+    ASSERT_FALSE(result);
+    if (c.handsOver) {
+      EXPECT_EQ(result.error(), Error::AccessDenied());
+      // At once, and the walk goes on with the user entries alone.
+      EXPECT_EQ(Calls(Op::DeleteFileW) + Calls(Op::RemoveDirectoryW), 3u);
+      EXPECT_EQ(fake::SleepCount(), 0u);
+      EXPECT_FALSE(box.Exists(dir_ + "\\user.dat"));
+    } else {
+      EXPECT_EQ(result.error(), folder ? Error::FailedToRemoveDirectory(item + "\\")
+                                       : Error::FailedToDeleteFile(item));
+      EXPECT_EQ(fake::SleepCount(), 100u);
+      EXPECT_TRUE(box.Exists(dir_ + "\\user.dat"));
+    }
+    EXPECT_TRUE(box.Exists(item));
+    EXPECT_FALSE(box.Exists(dir_ + "\\after.dll"));
+    // Asked once for the item, however often it is tried; never for a code
+    // that is not 5, nor where no hand-over could follow.
+    const bool asks = c.firstPass && !c.userEntry && c.trouble != Trouble::Held;
+    EXPECT_EQ(Calls(Op::OpenProcessToken), asks ? 1u : 0u);
+    EXPECT_LE(Calls(Op::AccessCheck), 2u);
+    EXPECT_EQ(fake::OpenHandleCount(), 0u);
+  }
 }
 
 TEST_F(PassTest, UserEntriesAreHandledOnlyWhenAsked) {

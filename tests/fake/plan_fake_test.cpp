@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -194,9 +195,13 @@ TEST_F(PlanFakeTest, AFullPlanChangesNothing) {
       ++changingCalls;
       ADD_FAILURE() << "changing call " << fake::OpName(call.op) << " " << call.detail;
     }
-    // The one file opened is the list, opened to read.
+    // The files opened: the list, to read it, and the read-only file, whose
+    // refusal asks its security and its folder's who may delete it.
     if (call.op == Op::CreateFileW) {
-      EXPECT_EQ(call.detail, app_ + "\\install.lst");
+      EXPECT_TRUE(call.detail == app_ + "\\install.lst" ||
+                  call.detail == "\\\\?\\" + app_ + "\\bin\\readonly.dat" ||
+                  call.detail == "\\\\?\\" + app_ + "\\bin")
+          << call.detail;
     }
   }
   EXPECT_EQ(fake::OpenHandleCount(), 0u);
@@ -243,6 +248,7 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
     std::function<std::string(const PlanFakeTest&)> list;
     int exitCode;                                               // of the worker
     std::function<void(const PlanFakeTest&)> expect = nullptr;  // after the run
+    std::optional<std::size_t> handOverLine = std::nullopt;     // where the plan hands over
   };
   const auto gone = [](std::vector<std::string> relative) {
     return [relative](const PlanFakeTest& t) {
@@ -325,13 +331,41 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
              return t.SampleList() + "HKLM:" + std::string(kHklmKey) + "\r\n";
            },
        .exitCode = 0},
-      {.label = "a file whose security refuses a standard user its deletion",
+      {.label = "a file whose security refuses a standard user its deletion hands over",
        .arrange =
            [](PlanFakeTest& t) {
              fake::Find(VnBase::Utf8ToUtf16(t.app_ + "\\bin\\vorn.exe"))->deleteDenied = true;
            },
        .list = [](const PlanFakeTest& t) { return t.SampleList(); },
-       .exitCode = 2},
+       .exitCode = 0,
+       .handOverLine = 2},
+      {.label = "a per-machine installation: a refused file below the key hands over at once",
+       .arrange =
+           [](PlanFakeTest& t) {
+             t.box_->MakeKey(platform::kHkeyLocalMachine, kHklmKey);
+             for (const char* item : {"", "\\bin", "\\bin\\vorn.exe"}) {
+               fake::Find(VnBase::Utf8ToUtf16(t.app_ + item))->deleteDenied = true;
+             }
+           },
+       .list =
+           [](const PlanFakeTest&) {
+             return "HKLM:" + std::string(kHklmKey) + "\r\nbin\\vorn.exe\r\n";
+           },
+       .exitCode = 0,
+       .expect =
+           [](const PlanFakeTest& t) {
+             EXPECT_FALSE(t.box_->Exists(t.app_ + "\\bin\\vorn.exe"));
+             EXPECT_FALSE(t.box_->KeyExists(platform::kHkeyLocalMachine, kHklmKey));
+           },
+       .handOverLine = 2},
+      {.label = "a refused folder that still holds something hands over too",
+       .arrange =
+           [](PlanFakeTest& t) {
+             fake::Find(VnBase::Utf8ToUtf16(t.app_ + "\\lib"))->deleteDenied = true;
+           },
+       .list = [](const PlanFakeTest& t) { return t.SampleList() + "lib\\\r\n"; },
+       .exitCode = 0,
+       .handOverLine = 16},
       {.label = "a machine variable hands over",
        .arrange =
            [](PlanFakeTest& t) {
@@ -600,6 +634,9 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
     EXPECT_EQ(plan.broadcast.has_value(), !fake::Broadcasts().empty()) << FormatPlanText(plan);
     EXPECT_EQ(ChangesOutsideTemp(plan.changes), WorkerChanges());
     EXPECT_EQ(plan.waitMilliseconds, fake::ClockMilliseconds() - clock);
+    if (c.handOverLine) {
+      EXPECT_EQ(plan.handOverLine, c.handOverLine) << FormatPlanText(plan);
+    }
     for (const PlanItem& item : plan.items) {
       EXPECT_EQ(Present(item), item.present) << item.kind << " " << item.item << "\n"
                                              << FormatPlanText(plan);
@@ -615,7 +652,7 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
 TEST_F(PlanFakeTest, NamesNoProgramThatHoldsAFile) {
   LayOut();
   const std::string file = app_ + "\\bin\\vorn.exe";
-  fake::Find(VnBase::Utf8ToUtf16(file))->deleteDenied = true;
+  box_->SetAttributes(file, platform::kFileAttributeReadonly);
   fake::SetHolders(VnBase::Utf8ToUtf16(file), {{.processId = 4312, .appName = u"Vorn Shell"}});
   WriteList(SampleList());
   const std::string failure = "Failed to delete file '" + file + "'";

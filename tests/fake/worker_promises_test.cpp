@@ -4,7 +4,9 @@
 // companion as the stand-in behaves).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -245,6 +247,83 @@ TEST_F(WorkerPromisesTest, CompletionOnlyWhenEveryListedItemIsGone) {
     EXPECT_EQ(Run(), c.exitCode);
     EXPECT_EQ(BoxTexts(), c.boxes(*this));
     if (c.expect) c.expect(*this);
+  }
+}
+
+// A per-machine installation grants a standard user no deletion in it.
+// A file of it met before any line that hands over (an installer that wrote
+// its key first) hands over at once, where the first pass used to try it
+// 101 times, fail, and leave the final pass to fail the same way on every
+// run. A file refused for another reason is tried as before.
+TEST_F(WorkerPromisesTest, AFileThatNeedsRightsHandsOverAtOnce) {
+  enum class Trouble { SecurityRefuses, RunningImage };
+  struct Case {
+    const char* label;
+    std::string list;
+    Trouble trouble = Trouble::SecurityRefuses;
+    int exitCode;
+    std::function<std::vector<std::string>(const WorkerPromisesTest&)> boxes;
+    bool companionStarted;
+    std::size_t pauses;  // of the worker and the companion together
+  };
+  const auto fileBox = [](const WorkerPromisesTest& t) {
+    return std::vector<std::string>{"Failed to delete file '" + t.dir_ + "\\bin\\vorn.exe'"};
+  };
+  const auto completed = [](const WorkerPromisesTest&) {
+    return std::vector<std::string>{kCompleted};
+  };
+  const Case kCases[] = {
+      {.label = "a key above a file the user may not delete",
+       .list = "HKLM:Software\\Vorn\\Tools\r\nbin\\vorn.exe\r\n",
+       .exitCode = 0,
+       .boxes = completed,
+       .companionStarted = true,
+       .pauses = 0},
+      {.label = "the same file as a user entry is the user's failure",
+       .list = "HKLM:Software\\Vorn\\Tools\r\n__user/bin\\vorn.exe\r\n",
+       .exitCode = 2,
+       .boxes = fileBox,
+       .companionStarted = false,
+       .pauses = 200},
+      {.label = "a running program's file is busy, not short of rights",
+       .list = "HKLM:Software\\Vorn\\Tools\r\nbin\\vorn.exe\r\n",
+       .trouble = Trouble::RunningImage,
+       .exitCode = 2,
+       .boxes = fileBox,
+       .companionStarted = false,
+       .pauses = 200},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    box_->MakeKey(platform::kHkeyLocalMachine, "Software\\Vorn\\Tools");
+    WriteList(c.list);
+    const std::u16string file = VnBase::Utf8ToUtf16(dir_ + "\\bin\\vorn.exe");
+    if (c.trouble == Trouble::RunningImage) {
+      fake::SetRunningImage(file, true);
+    } else {
+      for (const std::string& item : {dir_, dir_ + "\\bin", dir_ + "\\install.lst"}) {
+        fake::Find(VnBase::Utf8ToUtf16(item))->deleteDenied = true;
+      }
+      fake::Find(file)->deleteDenied = true;
+    }
+    fake::SetStandardUser(true);
+    const int code = Run();
+    fake::SetStandardUser(false);
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(BoxTexts(), c.boxes(*this));
+    const bool started = std::any_of(
+        fake::Launches().begin(), fake::Launches().end(),
+        [](const fake::ProcessLaunch& l) { return l.file.ends_with("VornInstallElevated.exe"); });
+    EXPECT_EQ(started, c.companionStarted);
+    EXPECT_EQ(fake::SleepCount(), c.pauses);
+    EXPECT_EQ(box_->Exists(dir_ + "\\bin\\vorn.exe"), c.exitCode != 0);
+    EXPECT_EQ(box_->KeyExists(platform::kHkeyLocalMachine, "Software\\Vorn\\Tools"),
+              c.exitCode != 0);
+    std::cout << c.label << ": exit code " << code << ", " << fake::SleepCount()
+              << " pauses, boxes:";
+    for (const std::string& text : BoxTexts()) std::cout << " [" << text << "]";
+    std::cout << "\n";
   }
 }
 

@@ -346,8 +346,8 @@ class Checker {
     // the user's), link entries among them, and the installation folder goes
     // whole when only configuration files are left in it. Below a link in
     // the installation folder's place nothing is swept.
-    const bool prune = Completed() && installPlace_ && !installIsRoot_ &&
-                       named_.installEntry == installPlace_;
+    const bool prune =
+        Completed() && installPlace_ && !installIsRoot_ && named_.installEntry == installPlace_;
     bool tree = prune;
     if (tree) {
       for (const auto& [place, state] : before_.files) {
@@ -401,10 +401,13 @@ class Checker {
     }
   }
 
-  // Something another program holds, or that Windows refuses to remove.
+  // Something another program holds, or that Windows refuses to remove: to
+  // the standard user too, whose own run did the closing steps when no
+  // companion did.
   bool Stuck(const FileState& state) const {
     return state.node->busyUntil > run_.endClock || state.node->runningImage ||
-           (state.directory && (state.attributes & platform::kFileAttributeReadonly) != 0);
+           (state.directory && (state.attributes & platform::kFileAttributeReadonly) != 0) ||
+           (state.node->deleteDenied && s_.standardUser && !companionStarted_);
   }
 
   // After a complete uninstall the empty folders below the installation

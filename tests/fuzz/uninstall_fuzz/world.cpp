@@ -250,6 +250,8 @@ class Decoder {
     } else {
       e.linkTarget = Folder();
     }
+    // A per-machine installation's item, which only the companion may delete.
+    e.deleteDenied = (flags & 0xC0) == 0xC0;
     if (flags & 0x20) {
       const std::uint8_t until = in_.Byte();
       e.busyUntil = until == 0xFF ? -1 : static_cast<std::int64_t>(until) * 100;
@@ -542,6 +544,7 @@ std::size_t Build(const Scenario& s) {
     if (const std::string_view alias = AliasOf(VnBase::FileName(e.path)); !alias.empty()) {
       fake::SetShortName(path, Utf8ToUtf16(alias));
     }
+    node->deleteDenied = node->deleteDenied || e.deleteDenied;
     if (e.busyUntil) {
       node->busyUntil = *e.busyUntil < 0 ? UINT64_MAX : static_cast<std::uint64_t>(*e.busyUntil);
     }
@@ -607,6 +610,7 @@ std::string Dump(const Scenario& s) {
     if (e.attributes & platform::kFileAttributeHidden) out += " hidden";
     if (e.running) out += " running";
     if (e.listRefused) out += " unreadable";
+    if (e.deleteDenied) out += " refused to the user";
     if (e.busyUntil) {
       out += *e.busyUntil < 0 ? " busy for ever"
                               : " busy until " + std::to_string(*e.busyUntil) + " ms";

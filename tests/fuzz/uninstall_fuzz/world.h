@@ -22,6 +22,7 @@ struct EntrySpec {
   platform::DWORD attributes = 0;  // besides the kind's own
   bool running = false;            // a running program's file
   bool listRefused = false;        // a folder that cannot be listed
+  bool deleteDenied = false;       // its security refuses a standard user its deletion
   std::string linkTarget;
   // Held by another program (deleting it is a sharing violation) until the
   // virtual clock reaches this many milliseconds; -1: for ever.
