@@ -231,6 +231,9 @@ bool AddFile(std::u16string_view path, std::string_view data = {}, DWORD attribu
 bool AddDirectory(std::u16string_view path);
 bool AddDirectoryLink(std::u16string_view path, std::u16string_view target);
 Node* Find(std::u16string_view path);  // follows links along the way, not at the end
+// False when path leads through more links than Windows follows (a chain
+// back to itself): every call on it fails with ERROR_CANT_RESOLVE_FILENAME.
+bool CanResolve(std::u16string_view path);
 // Gives the file or folder at path the 8.3 alias shortName, by which its
 // folder then finds it too. False when nothing is there or the alias is
 // another entry's name.

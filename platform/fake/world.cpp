@@ -551,6 +551,8 @@ bool AddDirectoryLink(std::u16string_view path, std::u16string_view target) {
 
 Node* Find(std::u16string_view path) { return Resolve(path).node.get(); }
 
+bool CanResolve(std::u16string_view path) { return !Resolve(path).unresolvable; }
+
 bool SetShortName(std::u16string_view path, std::u16string_view shortName) {
   Lookup where = Resolve(path);
   if (!where.node || !where.parent) return false;

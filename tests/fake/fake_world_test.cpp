@@ -66,6 +66,23 @@ TEST(FakeWorld, ListingThroughALinkShowsTheTarget) {
   EXPECT_EQ(box.ReadFile(box.Path("target\\keep.txt")), "keep");
 }
 
+// A chain of links back to itself: Windows gives up after a bounded number
+// of them, and every call through it fails with ERROR_CANT_RESOLVE_FILENAME,
+// never with "not found" (which a deletion would take for done).
+TEST(FakeWorld, ALinkChainBackToItselfCannotBeResolved) {
+  vorn_test::Sandbox box;
+  ASSERT_TRUE(box.MakeDirLink(box.Path("a"), box.Path("b")));
+  ASSERT_TRUE(box.MakeDirLink(box.Path("b"), box.Path("a")));
+  const std::u16string through = VnBase::Utf8ToUtf16(box.Path("a\\x.dll"));
+  EXPECT_FALSE(fake::CanResolve(through));
+  EXPECT_FALSE(DeleteFileW(through.c_str()));
+  EXPECT_EQ(GetLastError(), kErrorCantResolveFilename);
+  EXPECT_EQ(GetFileAttributesW(through.c_str()), kInvalidFileAttributes);
+  EXPECT_EQ(GetLastError(), kErrorCantResolveFilename);
+  // The links themselves are entries like any other.
+  EXPECT_TRUE(RemoveDirectoryW(VnBase::Utf8ToUtf16(box.Path("a")).c_str()));
+}
+
 // What Windows does and Wine 8 does not show, as the in-memory Windows
 // answers it: the file's own data stream names the file, and "C:x" is read
 // against the drive's current folder; and the ANSI code page can be another.

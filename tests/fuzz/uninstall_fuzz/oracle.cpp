@@ -7,6 +7,7 @@
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "base/windows_case.h"
+#include "base/windows_path.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace vorn_fuzz {
@@ -329,6 +330,9 @@ class Checker {
         continue;
       }
       const auto place = PlaceOf(after_, path);
+      // Past a chain of links back to itself no call reaches anything, so
+      // what the line names stays, wherever it is.
+      if (!place && !fake::CanResolve(VnBase::ToWindowsPath(path))) continue;
       if (!place || !named_.places.contains(*place)) {
         Fail("a failure box names a listed item that is still there",
              "it names " + Escaped(path) +
