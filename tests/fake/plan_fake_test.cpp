@@ -3,6 +3,7 @@
 // the worker then does, item by item.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -789,6 +790,57 @@ TEST_F(PlanFakeTest, ListedFolderThatCannotBeListedIsKept) {
   EXPECT_NE(FormatPlanText(plan).find("empty cannot be listed: taken as holding something"),
             std::string::npos)
       << FormatPlanText(plan);
+}
+
+// Which pass does what, and where the uninstall stops: a later pass shows
+// again a line it now fails at, the companion's final pass is its own, the
+// failing line is named, and what the plan assumes is said once.
+TEST_F(PlanFakeTest, StepsTellWhichPassDoesWhat) {
+  const auto stepsOf = [](const Plan& plan, std::size_t line, PlanPass pass) {
+    std::vector<const PlanStep*> found;
+    for (const PlanStep& step : plan.steps) {
+      if (step.line == line && step.pass == pass) found.push_back(&step);
+    }
+    return found;
+  };
+  {
+    SCOPED_TRACE("a read-only file stops both passes");
+    LayOut();
+    box_->MakeFile(app_ + "\\bin\\locked.dat", "x", platform::kFileAttributeReadonly);
+    box_->MakeDir(app_ + "\\closed");
+    fake::Find(VnBase::Utf8ToUtf16(app_ + "\\closed"))->listRefused = true;
+    // Both passes meet the folder that cannot be listed before they stop.
+    WriteList("bin\\locked.dat\r\n" + SampleList() + "closed\\\r\n");
+    StandardUser(true);
+    const Plan plan = MakePlan(app_);
+    StandardUser(false);
+    EXPECT_EQ(plan.failureLine, std::optional<std::size_t>(1));
+    ASSERT_EQ(stepsOf(plan, 1, PlanPass::First).size(), 1u) << FormatPlanText(plan);
+    const auto final = stepsOf(plan, 1, PlanPass::Final);
+    ASSERT_EQ(final.size(), 1u) << FormatPlanText(plan);
+    EXPECT_EQ(final[0]->outcome, Outcome::Fails);
+    for (const std::string& assumption : plan.assumptions) {
+      EXPECT_EQ(std::count(plan.assumptions.begin(), plan.assumptions.end(), assumption), 1)
+          << assumption;
+    }
+  }
+  {
+    SCOPED_TRACE("a key that hands over: the companion finishes");
+    Fresh();
+    LayOut();
+    box_->MakeKey(platform::kHkeyLocalMachine, kHklmKey);
+    WriteList(SampleList() + "HKLM:" + std::string(kHklmKey) + "\r\n");
+    StandardUser(true);
+    const Plan plan = MakePlan(app_);
+    StandardUser(false);
+    ASSERT_TRUE(plan.handOverLine.has_value());
+    EXPECT_FALSE(plan.failureLine.has_value());
+    // bin\vorn.exe, line 2: not the worker's, after the hand-over.
+    EXPECT_TRUE(stepsOf(plan, 2, PlanPass::First).empty()) << FormatPlanText(plan);
+    EXPECT_TRUE(stepsOf(plan, 2, PlanPass::Final).empty()) << FormatPlanText(plan);
+    ASSERT_EQ(stepsOf(plan, 2, PlanPass::Companion).size(), 1u) << FormatPlanText(plan);
+    EXPECT_EQ(stepsOf(plan, 2, PlanPass::Companion)[0]->outcome, Outcome::Removes);
+  }
 }
 
 }  // namespace

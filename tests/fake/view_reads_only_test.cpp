@@ -48,6 +48,11 @@ const std::regex kWritingAccess(
     "GENERIC_WRITE|GENERIC_ALL|FILE_WRITE_|FILE_APPEND|WRITE_DAC|WRITE_OWNER|DELETE_ON_CLOSE|"
     "CREATE_ALWAYS|CREATE_NEW|OPEN_ALWAYS|TRUNCATE_EXISTING|(^|[^_A-Z])DELETE([^_A-Z]|$)");
 
+// Key access that writes, as RegOpenKeyExW takes it.
+const std::regex kWritingKeyAccess(
+    "KEY_SET_VALUE|KEY_CREATE_SUB_KEY|KEY_WRITE|KEY_ALL_ACCESS|(^|[^_A-Z])DELETE([^_A-Z]|$)|"
+    "WRITE_DAC|WRITE_OWNER");
+
 std::string Text(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
@@ -59,6 +64,7 @@ TEST(ViewReadsOnly, CallsNothingThatChanges) {
   const std::filesystem::path folder = std::filesystem::path(VORN_SOURCE_DIR) / "platform" / "view";
   std::size_t calls = 0;
   std::size_t opens = 0;
+  std::size_t keyOpens = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string text = Text(entry.path());
     SCOPED_TRACE(entry.path().filename().string());
@@ -78,16 +84,23 @@ TEST(ViewReadsOnly, CallsNothingThatChanges) {
       }
       ++calls;
       EXPECT_TRUE(kReadingCalls.count(name) != 0) << "calls ::" << name;
+      const std::string arguments = text.substr(end, text.find(';', end) - end);
       if (name == "CreateFileW") {
         ++opens;
-        const std::string arguments = text.substr(end, text.find(';', end) - end);
         EXPECT_NE(arguments.find("OPEN_EXISTING"), std::string::npos) << arguments;
         EXPECT_FALSE(std::regex_search(arguments, kWritingAccess)) << arguments;
+      }
+      // A key is opened to read, and for nothing more.
+      if (name == "RegOpenKeyExW") {
+        ++keyOpens;
+        EXPECT_NE(arguments.find("KEY_READ"), std::string::npos) << arguments;
+        EXPECT_FALSE(std::regex_search(arguments, kWritingKeyAccess)) << arguments;
       }
     }
   }
   EXPECT_GT(calls, 20u);
   EXPECT_GT(opens, 0u);
+  EXPECT_GT(keyOpens, 0u);
 }
 
 }  // namespace
