@@ -215,6 +215,68 @@ TEST_F(PassTest, ItemRefusedForRightsHandsOverOnlyWhenItsSecuritySaysSo) {
   }
 }
 
+// Only a machine step refused for rights hands over: the companion cannot
+// mend the user's environment, nor a Path that is no string.
+TEST_F(PassTest, EnvironmentStepHandsOverOnlyAMachineStepRefusedForRights) {
+  struct Case {
+    const char* label;
+    const char* line;
+    std::optional<Op> refused;  // answers 5 to a standard user too
+    bool machinePathBinary = false;
+    bool standardUser = true;  // else rights never stand in the way
+    bool handsOver;
+  };
+  const Case kCases[] = {
+      {.label = "machine Path entry", .line = "PATH:C:\\Vorn\\bin", .handsOver = true},
+      {.label = "machine variable", .line = "ENV:VORN_HOME", .handsOver = true},
+      {.label = "user Path entry refused",
+       .line = "USERPATH:C:\\Vorn\\bin",
+       .refused = Op::RegSetValueExW,
+       .handsOver = false},
+      {.label = "user variable refused",
+       .line = "USERENV:VORN_HOME",
+       .refused = Op::RegDeleteValueW,
+       .handsOver = false},
+      {.label = "machine Path that is no string",
+       .line = "PATH:C:\\Vorn\\bin",
+       .machinePathBinary = true,
+       .standardUser = false,
+       .handsOver = false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    vorn_test::Sandbox box;
+    for (const platform::HKEY root : {platform::kHkeyCurrentUser, platform::kHkeyLocalMachine}) {
+      const std::string_view key = root == platform::kHkeyCurrentUser
+                                       ? vorn_test::kUserEnvironmentKey
+                                       : vorn_test::kMachineEnvironmentKey;
+      box.SetString(root, key, "VORN_HOME", "C:\\Vorn");
+      box.SetString(root, key, "Path", "C:\\Vorn\\bin;C:\\Other");
+    }
+    if (c.machinePathBinary) {
+      box.SetValue(platform::kHkeyLocalMachine, vorn_test::kMachineEnvironmentKey, "Path", 3,
+                   {1, 2, 3});
+    }
+    box.MakeFile(List(), c.line);
+    std::optional<fake::ScopedFailAlways> refused;
+    if (c.refused) refused.emplace(*c.refused, platform::kErrorAccessDenied);
+    fake::SetStandardUser(c.standardUser);
+    auto result = Utils::UninstallPass(dir_, true, true);
+    fake::SetStandardUser(false);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(),
+              c.handsOver ? Error::AccessDenied() : Error::FailedToUpdateEnvironment());
+  }
+}
+
+// Another file of the list's name is the installer's like any other.
+TEST_F(PassTest, AFileNamedLikeTheListElsewhereIsDeleted) {
+  box_.MakeFile(dir_ + "\\docs\\install.lst", "the product's own");
+  WriteList("docs\\install.lst\n");
+  ASSERT_TRUE(Utils::UninstallPass(dir_, false, false));
+  EXPECT_FALSE(box_.Exists(dir_ + "\\docs\\install.lst"));
+}
+
 TEST_F(PassTest, UserEntriesAreHandledOnlyWhenAsked) {
   box_.MakeFile(dir_ + "\\user.dat");
   box_.MakeKey(platform::kHkeyCurrentUser, "Software\\VornUser");

@@ -205,6 +205,29 @@ TEST_F(DirectoriesTest, RemoveEmptyDirectories) {
   }
 }
 
+// Only a link is one: a missing path is not (the uninstaller would then spare
+// a folder it never looked at from pruning).
+TEST_F(DirectoriesTest, IsFolderLinkOnlyOfALink) {
+  const std::string target = Lay("target", {"file.txt"});
+  const bool linked = box_.MakeDirLink(box_.Path("link"), target);
+  struct Case {
+    const char* path;
+    bool link;
+  };
+  const Case kCases[] = {
+      {.path = "link", .link = true},
+      {.path = "target", .link = false},
+      {.path = "target\\file.txt", .link = false},
+      {.path = "missing", .link = false},
+      {.path = "missing\\deeper", .link = false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    if (c.link && !linked) continue;  // this world cannot make a folder link
+    EXPECT_EQ(Utils::IsFolderLink(box_.Path(c.path)), c.link);
+  }
+}
+
 // A link inside the tree to a folder outside it: the operations that delete
 // remove the link entry at most, and nothing of its target.
 TEST_F(DirectoriesTest, LinksAreNeverEntered) {
