@@ -256,6 +256,17 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
       for (const std::string& path : relative) EXPECT_FALSE(t.box_->Exists(path)) << path;
     };
   };
+  // A key and a variable whose names are beyond ASCII, in both encodings.
+  static constexpr std::string_view kBeyondAscii =
+      "HKCU:Software\\V\xC3\xB6rn Tools\r\nUSERENV:V\xC3\x96RN_HOME\r\n";
+  const auto arrangeBeyondAscii = [](PlanFakeTest& t) {
+    t.box_->MakeKey(platform::kHkeyCurrentUser, "Software\\V\xC3\xB6rn Tools");
+    t.box_->SetString(platform::kHkeyCurrentUser, "Environment", "V\xC3\x96RN_HOME", "x");
+  };
+  const auto beyondAsciiGone = [](const PlanFakeTest& t) {
+    EXPECT_FALSE(t.box_->KeyExists(platform::kHkeyCurrentUser, "Software\\V\xC3\xB6rn Tools"));
+    EXPECT_FALSE(t.box_->GetValue(platform::kHkeyCurrentUser, "Environment", "V\xC3\x96RN_HOME"));
+  };
   const Case kCases[] = {
       {.label = "a user's file keeps its folder and the installation folder",
        .arrange = [](PlanFakeTest&) {},
@@ -384,44 +395,19 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
        .list = [](const PlanFakeTest& t) { return t.SampleList() + "PATH:C:\\Windows\r\n"; },
        .exitCode = 0},
       {.label = "a key and a variable with names beyond ASCII",
-       .arrange =
-           [](PlanFakeTest& t) {
-             t.box_->MakeKey(platform::kHkeyCurrentUser, "Software\\V\xC3\xB6rn Tools");
-             t.box_->SetString(platform::kHkeyCurrentUser, "Environment", "V\xC3\x96RN_HOME", "x");
-           },
-       .list =
-           [](const PlanFakeTest& t) {
-             return t.SampleList() +
-                    "HKCU:Software\\V\xC3\xB6rn Tools\r\nUSERENV:V\xC3\x96RN_HOME\r\n";
-           },
+       .arrange = arrangeBeyondAscii,
+       .list = [](const PlanFakeTest& t) { return t.SampleList() + std::string(kBeyondAscii); },
        .exitCode = 0,
-       .expect =
-           [](const PlanFakeTest& t) {
-             EXPECT_FALSE(
-                 t.box_->KeyExists(platform::kHkeyCurrentUser, "Software\\V\xC3\xB6rn Tools"));
-             EXPECT_FALSE(
-                 t.box_->GetValue(platform::kHkeyCurrentUser, "Environment", "V\xC3\x96RN_HOME"));
-           }},
+       .expect = beyondAsciiGone},
       {.label = "the same in a UTF-16 list",
-       .arrange =
-           [](PlanFakeTest& t) {
-             t.box_->MakeKey(platform::kHkeyCurrentUser, "Software\\V\xC3\xB6rn Tools");
-             t.box_->SetString(platform::kHkeyCurrentUser, "Environment", "V\xC3\x96RN_HOME", "x");
-           },
+       .arrange = arrangeBeyondAscii,
        .list =
            [](const PlanFakeTest& t) {
-             return vorn_test::Utf16LeList(VnBase::Utf8ToUtf16(
-                 t.SampleList() +
-                 "HKCU:Software\\V\xC3\xB6rn Tools\r\nUSERENV:V\xC3\x96RN_HOME\r\n"));
+             return vorn_test::Utf16LeList(
+                 VnBase::Utf8ToUtf16(t.SampleList() + std::string(kBeyondAscii)));
            },
        .exitCode = 0,
-       .expect =
-           [](const PlanFakeTest& t) {
-             EXPECT_FALSE(
-                 t.box_->KeyExists(platform::kHkeyCurrentUser, "Software\\V\xC3\xB6rn Tools"));
-             EXPECT_FALSE(
-                 t.box_->GetValue(platform::kHkeyCurrentUser, "Environment", "V\xC3\x96RN_HOME"));
-           }},
+       .expect = beyondAsciiGone},
       {.label = "a share line and an extended-form line are used as written",
        .arrange =
            [](PlanFakeTest& t) {

@@ -471,34 +471,24 @@ TEST_F(ListCheckWineTest, PlanAndRunReachWhatWindowsNames) {
     bool utf16 = false;
     std::function<void(const ListCheckWineTest&)> expect = nullptr;
   };
+  // A key and a variable whose names are beyond ASCII, in both encodings.
+  const auto arrangeBeyondAscii = [](ListCheckWineTest& t) {
+    MakeUserKey(t.key_ + L"\\V\u00f6rn Tools");
+    SetUserVariable(L"V\u00d6RN_LIST_CHECK", L"x");
+    return "HKCU:" + Narrow(t.key_) + "\\V\xC3\xB6rn Tools\r\nUSERENV:V\xC3\x96RN_LIST_CHECK\r\n";
+  };
+  const auto beyondAsciiGone = [](const ListCheckWineTest& t) {
+    EXPECT_FALSE(UserKeyExists(t.key_ + L"\\V\u00f6rn Tools"));
+    EXPECT_FALSE(UserVariable(L"V\u00d6RN_LIST_CHECK").has_value());
+  };
   const Case kCases[] = {
       {.label = "a key and a variable with names beyond ASCII",
-       .arrange =
-           [](ListCheckWineTest& t) {
-             MakeUserKey(t.key_ + L"\\V\u00f6rn Tools");
-             SetUserVariable(L"V\u00d6RN_LIST_CHECK", L"x");
-             return "HKCU:" + Narrow(t.key_) +
-                    "\\V\xC3\xB6rn Tools\r\nUSERENV:V\xC3\x96RN_LIST_CHECK\r\n";
-           },
-       .expect =
-           [](const ListCheckWineTest& t) {
-             EXPECT_FALSE(UserKeyExists(t.key_ + L"\\V\u00f6rn Tools"));
-             EXPECT_FALSE(UserVariable(L"V\u00d6RN_LIST_CHECK").has_value());
-           }},
+       .arrange = arrangeBeyondAscii,
+       .expect = beyondAsciiGone},
       {.label = "the same in a UTF-16 list",
-       .arrange =
-           [](ListCheckWineTest& t) {
-             MakeUserKey(t.key_ + L"\\V\u00f6rn Tools");
-             SetUserVariable(L"V\u00d6RN_LIST_CHECK", L"x");
-             return "HKCU:" + Narrow(t.key_) +
-                    "\\V\xC3\xB6rn Tools\r\nUSERENV:V\xC3\x96RN_LIST_CHECK\r\n";
-           },
+       .arrange = arrangeBeyondAscii,
        .utf16 = true,
-       .expect =
-           [](const ListCheckWineTest& t) {
-             EXPECT_FALSE(UserKeyExists(t.key_ + L"\\V\u00f6rn Tools"));
-             EXPECT_FALSE(UserVariable(L"V\u00d6RN_LIST_CHECK").has_value());
-           }},
+       .expect = beyondAsciiGone},
       {.label = "a line on a share and one in the extended form",
        .arrange =
            [](ListCheckWineTest& t) {
