@@ -10,24 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "tools/benchmarks/wine/timing.h"
 #include "utils/file_holders.h"
 #include "utils/utils.h"
 
 namespace {
 
+using vorn_bench::Median;
+using vorn_bench::Seconds;
+
 const std::wstring kRoot = L"C:\\vorn-bench-holders";
 const std::wstring kApp = kRoot + L"\\App";
-
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-  LARGE_INTEGER frequency;
-  ::QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 bool Write(const std::wstring& path, const std::string& text) {
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

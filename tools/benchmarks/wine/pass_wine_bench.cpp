@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "tools/benchmarks/wine/sample_tree.h"
+#include "tools/benchmarks/wine/timing.h"
 #include "utils/utils.h"
 
 namespace {
+
+using vorn_bench::Median;
+using vorn_bench::Seconds;
 
 const std::wstring kRoot = L"C:\\vorn-bench\\App";
 
@@ -28,17 +32,6 @@ Tree LayOut(int n) {
     tree.undoIsFolder.push_back(items[i].folder);
   }
   return tree;
-}
-
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-  LARGE_INTEGER frequency;
-  ::QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 double TimePass(int n) {
