@@ -115,6 +115,15 @@ std::string ResolveInstallPath(std::string_view installDir, std::string_view pat
 
 bool NamesPlacedItem(std::string_view resolved) {
   if (!IsFullPath(resolved) && !IsDevicePath(resolved)) return false;
+  // A last name Windows refuses in every form: the data of a file named "."
+  // or ".." ("x\.::$DATA"), which no file is, or one with more colons than
+  // "name:stream:type" has room for ("x::$DATA::$DATA").
+  const std::string_view lastName = resolved.substr(resolved.find_last_of("\\/") + 1);
+  if (const std::string_view file = WithoutDataStream(lastName);
+      (file.size() < lastName.size() && (file == "." || file == "..")) ||
+      std::count(lastName.begin(), lastName.end(), ':') > 2) {
+    return false;
+  }
   if (!resolved.starts_with("\\\\?\\")) return true;
   // Windows takes "\\?\" literally: "/" is no separator there (one ending
   // the line stands for the separator of a file line below such a folder),

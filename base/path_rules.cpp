@@ -108,7 +108,7 @@ std::basic_string_view<Char> WindowsNameOf(std::basic_string_view<Char> name, bo
 
 // "name::$DATA" and "name:$DATA" name the file's own data: the file.
 template <typename Char>
-std::basic_string_view<Char> WithoutDataStream(std::basic_string_view<Char> name) {
+std::basic_string_view<Char> DataStreamless(std::basic_string_view<Char> name) {
   for (const std::string_view suffix : {std::string_view("::$DATA"), std::string_view(":$DATA")}) {
     if (name.size() <= suffix.size()) continue;
     const auto tail = name.substr(name.size() - suffix.size());
@@ -157,7 +157,7 @@ std::optional<std::basic_string<Char>> Normalize(std::basic_string_view<Char> pa
   for (std::size_t n = 0; n < names.size(); ++n) {
     const bool last = n + 1 == names.size() && !trailingSeparator;
     View name = WindowsNameOf(names[n], last);
-    if (last) name = WithoutDataStream(name);
+    if (last) name = DataStreamless(name);
     if (name.empty()) continue;
     out.append(name);
     out.push_back(Char('\\'));
@@ -234,6 +234,7 @@ bool IsConfigurationFile(std::u16string_view path) {
 }
 
 std::string_view WindowsName(std::string_view name, bool last) { return WindowsNameOf(name, last); }
+std::string_view WithoutDataStream(std::string_view name) { return DataStreamless(name); }
 
 std::optional<std::string> NormalizeFullPath(std::string_view path) { return Normalize(path); }
 std::optional<std::u16string> NormalizeFullPath(std::u16string_view path) {

@@ -51,6 +51,10 @@ bool IsDevicePath(std::string_view path);
 // earlier one loses a single trailing dot ("a." but not "a..").
 std::string_view WindowsName(std::string_view name, bool last);
 
+// A last name without a "::$DATA" or ":$DATA" ending (any case): the file's
+// own data, which is the file.
+std::string_view WithoutDataStream(std::string_view name);
+
 // path as Windows itself reads a full path (GetFullPathNameW): "/" becomes
 // "\", repeated separators collapse, "." and ".." are resolved (never above
 // the root; the last name's trailing blanks go first, so ".. " climbs),

@@ -51,7 +51,11 @@ bool CheckPlaced(std::string_view rest, std::string_view resolved, const LineCon
               "nothing");
     return true;
   }
-  return false;
+  c.out.Add(Code::RefusedName,
+            "ends in a name Windows refuses (the data of a file named \".\" or \"..\", or "
+            "more colons than \"name:stream:type\" has): it names nothing, so the line does "
+            "nothing");
+  return true;
 }
 
 // "x.dll:extra": a stream of the file, not the file ("x.dll::$DATA" is the

@@ -31,6 +31,7 @@ enum class Code : std::uint8_t {
   InstallationFolder,
   DriveRelative,
   RefusedExtendedPath,
+  RefusedName,
   EmptyKey,
   RefusedKeyPath,
   ShallowKey,
@@ -101,6 +102,10 @@ inline constexpr Rule kRules[] = {
      "a `\\\\?\\` path Windows refuses (a `/`, a `.` or `..` name, an empty one): it names "
      "nothing, so "
      "the line does nothing"},
+    {Code::RefusedName, "refused-name", Severity::Error,
+     "a last name Windows refuses: the data of a file named `.` or `..` (`bin\\.::$DATA`), or "
+     "more colons than `name:stream:type` has (`x.dll::$DATA::$DATA`): it names nothing, so the "
+     "line does nothing"},
     {Code::EmptyKey, "empty-key", Severity::Error,
      "`HKLM:` or `HKCU:` without a subkey: a registry root, never deleted"},
     {Code::RefusedKeyPath, "refused-key-path", Severity::Error,

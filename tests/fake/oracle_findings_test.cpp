@@ -177,6 +177,28 @@ TEST(OracleFindings, ListNamedThroughALinkIsNoShorterList) {
   EXPECT_NE(fake::MessageBoxes()[0].text, kCompleted);
 }
 
+// "install.lst::$DATA::$DATA" lost one "::$DATA" to the normal form and
+// reached Windows as "install.lst::$DATA", the list itself: the first pass
+// deleted it, and the final pass found nothing recorded and reported a
+// success with a held file still there. A last name with more colons than
+// "name:stream:type" has, and the data of a file named "." or "..", are
+// names Windows refuses: such a line names nothing and is done untouched.
+TEST(OracleFindings, NameWindowsRefusesNeverReachesTheList) {
+  for (const char* line : {"install.lst::$DATA::$DATA", ".::$DATA", "bin\\..::$DATA"}) {
+    SCOPED_TRACE(line);
+    vorn_test::Sandbox box;
+    const std::string app = box.Path("App");
+    box.MakeFile(app + "\\bin\\busy.dll", "installed");
+    fake::SetBusyUntil(VnBase::Utf8ToUtf16(app + "\\bin\\busy.dll"), ~std::uint64_t{0});
+    const std::string list = "bin\\busy.dll\r\n" + std::string(line) + "\r\n";
+    box.MakeFile(app + "\\install.lst", list);
+
+    EXPECT_EQ(RunStagedWorker(box, app), 2);
+    ASSERT_EQ(fake::MessageBoxes().size(), 1u);
+    EXPECT_NE(fake::MessageBoxes()[0].text, kCompleted);
+    EXPECT_EQ(box.ReadFile(app + "\\install.lst"), std::optional<std::string>(list));
+  }
+}
 
 // A line naming the installation folder itself, which is a folder link,
 // took the link away as an entry in the first pass; the first pass then

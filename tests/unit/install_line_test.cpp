@@ -330,6 +330,13 @@ TEST(ListedItems, WhatALineCanPlace) {
       {.line = "\\\\?\\C:\\Vorn\\\\x.dll", .placed = false},
       {.line = "\\\\?\\C:\\Vorn\\bin\\", .placed = true},
       {.line = "\\\\.\\C:\\Vorn\\..\\x.dll", .placed = true},
+      {.line = "bin\\.::$DATA", .placed = false},
+      {.line = "bin\\..:$data", .placed = false},
+      {.line = "\\\\?\\C:\\Vorn\\.::$DATA", .placed = false},
+      {.line = "bin\\a.::$DATA", .placed = true},
+      {.line = "install.lst::$DATA::$DATA", .placed = false},
+      {.line = "x.dll:extra:$DATA", .placed = true},
+      {.line = "bin\\.", .placed = true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);

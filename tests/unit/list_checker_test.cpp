@@ -115,12 +115,14 @@ TEST(ListCheckerTest, EachKindOfMistake) {
       // What no item the uninstaller can place: done untouched.
       {.label = "lines that name no item",
        .list = "C:\r\nC:x.dll\r\n\\\\?\\C:\\Vorn\\..\\x.dll\r\n\\\\?\\C:\\Vorn/x.dll\r\n"
-               "HKCU:\\Software\\Vorn\r\n",
+               "HKCU:\\Software\\Vorn\r\nbin\\.::$DATA\r\nx.dll::$DATA::$DATA\r\n",
        .findings = {{1, "drive-relative"},
                     {2, "drive-relative"},
                     {3, "refused-extended-path"},
                     {4, "refused-extended-path"},
-                    {5, "refused-key-path"}}},
+                    {5, "refused-key-path"},
+                    {6, "refused-name"},
+                    {7, "refused-name"}}},
       {.label = "keys every program shares",
        .list =
            "HKCU:Software\r\nHKLM:SOFTWARE\\Microsoft\r\nHKLM:Software\\WOW6432Node\\Classes\r\n"

@@ -99,6 +99,9 @@ class Checker {
   }
 
   bool Completed() const { return run_.exitCode == 0; }
+  // The closing steps ran: a complete uninstall, or the companion's that
+  // succeeded before a user entry walked again failed.
+  bool ClosingRan() const { return Completed() || userEntryFailedLate_; }
 
   bool CallSucceeded(platform::fake::Op op) const {
     for (std::size_t i = 0; i < run_.calls.size(); ++i) {
@@ -163,7 +166,10 @@ class Checker {
     const bool stagedCompanionLeft = after_.files.contains(named_.stagedCompanion);
     if (companionStarted_) {
       const platform::DWORD expected = exitCodeUnknown_ ? 0 : run_.companionCode.value_or(0);
-      if (static_cast<platform::DWORD>(run_.exitCode) != expected) {
+      // After a companion that succeeded the user entries are walked again
+      // with the user's rights; one that fails there is reported as any.
+      userEntryFailedLate_ = expected == 0 && run_.exitCode == 2 && failures == 1;
+      if (static_cast<platform::DWORD>(run_.exitCode) != expected && !userEntryFailedLate_) {
         Fail("after a hand-off the exit code is the companion's", Observed());
       }
       // Its deletion is tried once and not looked at.
@@ -205,6 +211,8 @@ class Checker {
     const auto after = after_.files.find(*listPlace_);
     const bool there = after != after_.files.end() && after->second.node == before->second.node;
     if (!Completed()) {
+      // The companion's final pass, which succeeded, took the list away.
+      if (userEntryFailedLate_) return;
       if (!there || after->second.data != before->second.data) {
         Fail("a failed uninstall keeps install.lst as it was", Observed());
       }
@@ -239,15 +247,16 @@ class Checker {
     const std::vector<std::string> lines = ListedLines(s_);
     for (const Named::PathItem& item : named_.paths) {
       if (item.place.empty() || !StillThere(item.place)) continue;
-      // A path through a link that an earlier step removed names nothing
-      // any more when the walk reaches it.
-      if (std::any_of(item.links.begin(), item.links.end(),
-                      [&](const std::string& link) { return !StillThere(link); })) {
-        continue;
-      }
+      if (!Reaches(item)) continue;
       // A folder that holds something when the backward walk reaches it stays
       // without complaint: something no line walked before it names.
       if (item.folder && HeldWhenReached(item)) continue;
+      // No line takes away the folder the list lives in; a link in the
+      // installation folder's place is the user's and stays.
+      if (item.folder && item.place == named_.installEntry &&
+          named_.installEntry != named_.installPlace) {
+        continue;
+      }
       Fail("a completion box means every listed item is gone",
            "line " + std::to_string(item.line + 1) + " " + Escaped(lines[item.line]) + " names " +
                Escaped(item.place) + ", still there; " + Observed());
@@ -289,12 +298,20 @@ class Checker {
     }
   }
 
+  // A path through a link that an earlier step removed names nothing any
+  // more when the walk reaches it.
+  bool Reaches(const Named::PathItem& item) const {
+    return std::all_of(item.links.begin(), item.links.end(),
+                       [&](const std::string& link) { return StillThere(link); });
+  }
+
   bool HeldWhenReached(const Named::PathItem& folder) const {
     for (const auto& [place, state] : before_.files) {
       if (!Under(place, folder.place)) continue;
-      const bool removedFirst = std::any_of(
-          named_.paths.begin(), named_.paths.end(),
-          [&](const auto& other) { return other.line > folder.line && other.place == place; });
+      const bool removedFirst =
+          std::any_of(named_.paths.begin(), named_.paths.end(), [&](const auto& other) {
+            return other.line > folder.line && other.place == place && Reaches(other);
+          });
       if (!removedFirst) return true;
     }
     return false;
@@ -345,13 +362,13 @@ class Checker {
 
   // Nothing the list does not name changes, but what the README allows.
   void UnlistedFiles() {
-    // After a complete uninstall: empty folders below the installation
+    // After the closing steps: empty folders below the installation
     // folder are pruned (never at or above a root: there the folders are
     // the user's), link entries among them, and the installation folder goes
     // whole when only configuration files are left in it. Below a link in
     // the installation folder's place nothing is swept.
     const bool prune =
-        Completed() && installPlace_ && !installIsRoot_ && named_.installEntry == installPlace_;
+        ClosingRan() && installPlace_ && !installIsRoot_ && named_.installEntry == installPlace_;
     bool tree = prune;
     if (tree) {
       for (const auto& [place, state] : before_.files) {
@@ -382,12 +399,12 @@ class Checker {
         continue;
       }
       if (named_.places.contains(place)) continue;
-      if (place == listPlace_ && Completed()) continue;
+      if (place == listPlace_ && ClosingRan()) continue;
       if (companionStarted_ && place == named_.stagedCompanion) continue;
       if (prune && inside && state.directory) continue;
       // A link in the installation folder's place goes, as the folder itself
       // would, once what it leads to is empty.
-      if (place == named_.installEntry && named_.installEntry != installPlace_ && Completed()) {
+      if (place == named_.installEntry && named_.installEntry != installPlace_ && ClosingRan()) {
         const auto target = after_.files.find(installPlace_.value_or(""));
         if (target == after_.files.end() || target->second.node->children.empty()) continue;
       }
@@ -569,12 +586,31 @@ class Checker {
   std::optional<Finding> finding_;
   bool companionStarted_ = false;
   bool exitCodeUnknown_ = false;
+  // A user entry walked again after a companion that succeeded failed.
+  bool userEntryFailedLate_ = false;
   const std::optional<std::string>& listPlace_ = named_.listPlace;
   const std::optional<std::string>& installPlace_ = named_.installPlace;
   const bool installIsRoot_ = named_.installIsRoot;
 };
 
 }  // namespace
+
+// The folder links a path leads through: those on its own way and, for each,
+// those on the way to where it leads (a chain of links). wholeToo: the path
+// itself, when it is a link, is one of them.
+void LinksOnTheWay(const Snapshot& before, const std::string& full, bool wholeToo,
+                   std::vector<std::string>& links, int depth) {
+  if (depth > 8) return;
+  for (std::size_t cut = 3; cut <= full.size(); ++cut) {
+    if (cut == full.size() ? !wholeToo : !VnBase::IsPathSeparator(full[cut])) continue;
+    const auto on = PlaceOf(before, full.substr(0, cut));
+    if (!on || !before.files.contains(*on) || !before.files.at(*on).linkTarget) continue;
+    if (std::find(links.begin(), links.end(), *on) != links.end()) continue;
+    links.push_back(*on);
+    LinksOnTheWay(before, VnBase::Utf16ToUtf8(*before.files.at(*on).linkTarget), true, links,
+                  depth + 1);
+  }
+}
 
 Named FindNamed(const Scenario& s, const Snapshot& before) {
   Named named;
@@ -665,13 +701,7 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
             !full.empty() && (full.back() == '\\' || (!absolute && full.back() == '/'));
         std::string place = PlaceOf(before, full).value_or("");
         std::vector<std::string> links;
-        for (std::size_t cut = 3; cut < full.size(); ++cut) {
-          if (!VnBase::IsPathSeparator(full[cut])) continue;
-          const auto on = PlaceOf(before, full.substr(0, cut));
-          if (on && before.files.contains(*on) && before.files.at(*on).linkTarget) {
-            links.push_back(*on);
-          }
-        }
+        LinksOnTheWay(before, full, false, links, 0);
         // The list itself is no item: it goes in the closing step.
         if (place == named.listPlace) place.clear();
         named.paths.push_back(
