@@ -7,7 +7,11 @@ namespace VnListCheck {
 int RunPlanCommand(std::string_view installDir, bool json, std::ostream& out,
                    std::ostream& /*err*/) {
   const VnPlan::Plan plan = VnPlan::MakePlan(installDir);
-  out << (json ? VnPlan::FormatPlanJson(plan) : VnPlan::FormatPlanText(plan));
+  if (json) {
+    VnPlan::WritePlanJson(plan, out);
+  } else {
+    VnPlan::WritePlanText(plan, out);
+  }
   return plan.ExitCode();
 }
 

@@ -214,7 +214,7 @@ void Run::Take(const PassEvent& event) {
       // What pruning removed: the folders it asked Windows to remove that
       // are gone now.
       for (std::size_t i = *closingCall_; i < fake::Calls().size(); ++i) {
-        // A copy: asking whether it is there adds to the log.
+        // A copy: asking whether it is there may add to the log.
         const fake::Call call = fake::Calls()[i];
         // Shown in the plain form the list's author writes.
         if (call.op == Op::RemoveDirectoryW && !FileExists(call.detail)) {
@@ -268,6 +268,8 @@ void Run::CloseFolder() {
 
 void Run::CollectItems() {
   std::unordered_set<std::string> seen;
+  // Each line names one item at most: the list is not grown by doubling.
+  plan_.items.reserve(lines_.size() + plan_.pruned.size() + 1);
   const auto add = [&](std::string kind, std::string scope, std::string item, bool present) {
     std::string same = kind + '|' + scope + '|';
     if (kind == "file" || kind == "folder") {
@@ -330,6 +332,8 @@ void Run::Go() {
                  .reason = "deleted with its subkeys"});
            }}));
 
+  // Most lines are a step of the first pass.
+  plan_.steps.reserve(lines_.size());
   const std::uint64_t startClock = fake::ClockMilliseconds();
   const std::size_t firstCall = fake::Calls().size();
   {
@@ -338,10 +342,17 @@ void Run::Go() {
   }
   plan_.completes = plan_.uninstallerExitCode == VnUninstall::kExitSuccess;
 
-  for (std::size_t i = firstCall; i < fake::Calls().size(); ++i) {
-    const fake::Call& call = fake::Calls()[i];
-    if (fake::ChangesTheMachine(call.op))
-      plan_.changes.push_back(std::string(fake::OpName(call.op)) + " " + call.detail);
+  {
+    // The log has answered all the plan asks of it: its memory goes to
+    // what follows.
+    const std::vector<fake::Call> calls = fake::TakeCalls();
+    const auto changing = [](const fake::Call& call) { return fake::ChangesTheMachine(call.op); };
+    const auto run = calls.begin() + static_cast<std::ptrdiff_t>(firstCall);
+    plan_.changes.reserve(static_cast<std::size_t>(std::count_if(run, calls.end(), changing)));
+    for (auto call = run; call != calls.end(); ++call) {
+      if (changing(*call))
+        plan_.changes.push_back(std::string(fake::OpName(call->op)) + " " + call->detail);
+    }
   }
   plan_.waitMilliseconds = fake::ClockMilliseconds() - startClock;
   for (const fake::MessageBoxRecord& box : fake::MessageBoxes()) {
@@ -369,6 +380,9 @@ Plan MakePlan(std::string_view installDir) {
   }
 
   fake::ScopedView view;
+  // The plan reads only the changes of the log: a run over thousands of
+  // items would otherwise hold every lookup of it.
+  fake::KeepInLog(fake::CallLog::Changes);
   std::vector<ListedLine> lines;
   if (plan.folder != Plan::Folder::NotFull) {
     plan.list = ReadList(VnBase::InstallListPath(plan.installDir), lines);

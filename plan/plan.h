@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +109,11 @@ struct Plan {
 // left as it was.
 Plan MakePlan(std::string_view installDir);
 
+// The plan for a person at a console, or as one JSON document, written to
+// out as it is formatted: a plan of thousands of steps is never held whole
+// a second time as text. Format gives the same bytes as one string.
+void WritePlanText(const Plan& plan, std::ostream& out);
+void WritePlanJson(const Plan& plan, std::ostream& out);
 std::string FormatPlanText(const Plan& plan);
 std::string FormatPlanJson(const Plan& plan);
 

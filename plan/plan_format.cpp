@@ -1,4 +1,10 @@
 // The plan written out for a person at a console, or as one JSON document.
+#include <algorithm>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+
 #include "lint/report_common.h"
 #include "lint/shown.h"
 #include "plan/plan.h"
@@ -106,28 +112,28 @@ std::string OptionalNumber(const std::optional<std::size_t>& number) {
 
 }  // namespace
 
-std::string FormatPlanText(const Plan& plan) {
-  std::string out = "Plan for uninstalling " + Shown(plan.installDir) +
-                    "\n  the uninstaller's own run on a read-only view of this machine, as a "
-                    "standard user starts it; this plan changed nothing.\n";
+void WritePlanText(const Plan& plan, std::ostream& out) {
+  out << "Plan for uninstalling " << Shown(plan.installDir)
+      << "\n  the uninstaller's own run on a read-only view of this machine, as a standard user "
+         "starts it; this plan changed nothing.\n";
   if (plan.folder == Plan::Folder::NotFull) {
-    out += "  the installation folder is not a full path: the worker touches nothing.\n";
+    out << "  the installation folder is not a full path: the worker touches nothing.\n";
     for (const PlanBox& box : plan.boxes) {
-      out += "  box " + Shown(box.caption) + ": " + Shown(box.text) + "\n";
+      out << "  box " << Shown(box.caption) << ": " << Shown(box.text) << "\n";
     }
-    return out + "Result: nothing is uninstalled (exit 1).\n";
+    out << "Result: nothing is uninstalled (exit 1).\n";
+    return;
   }
   switch (plan.list) {
     case Plan::List::Read:
-      out += "  install.lst: " + std::to_string(plan.lines) + " lines.\n";
+      out << "  install.lst: " << std::to_string(plan.lines) << " lines.\n";
       break;
     case Plan::List::Missing:
-      out += "  install.lst: missing; nothing recorded is undone.\n";
+      out << "  install.lst: missing; nothing recorded is undone.\n";
       break;
     case Plan::List::Unreadable:
-      out +=
-          "  install.lst: cannot be read to its end: the uninstall stops, reports it and "
-          "removes nothing.\n";
+      out << "  install.lst: cannot be read to its end: the uninstall stops, reports it and "
+             "removes nothing.\n";
       break;
   }
 
@@ -135,140 +141,149 @@ std::string FormatPlanText(const Plan& plan) {
   for (const PlanStep& step : plan.steps) {
     if (pass != step.pass) {
       pass = step.pass;
-      out += "\n";
-      out += PassHeading(step.pass);
-      out += "\n";
+      out << "\n" << PassHeading(step.pass) << "\n";
     }
-    out += "  line " + std::to_string(step.line) + ": " + step.text + "\n      ";
-    out += step.kind;
-    if (!step.item.empty() && step.kind != "line") out += " " + Shown(step.item);
-    out += ": " + step.reason + "\n";
+    out << "  line " << std::to_string(step.line) << ": " << step.text << "\n      " << step.kind;
+    if (!step.item.empty() && step.kind != "line") out << " " << Shown(step.item);
+    out << ": " << step.reason << "\n";
   }
 
-  out += "\nClosing steps:\n";
+  out << "\nClosing steps:\n";
   if (!plan.completes) {
-    out += "  none: the uninstall stops at line " + OptionalNumber(plan.failureLine) + ".\n";
+    out << "  none: the uninstall stops at line " << OptionalNumber(plan.failureLine) << ".\n";
   } else if (!plan.closing) {
-    out += "  none of the pass's: there is no list left to walk.\n";
+    out << "  none of the pass's: there is no list left to walk.\n";
   } else {
-    out += "  environment broadcast: " +
-           (plan.broadcast ? "sent (" + *plan.broadcast + ")" : std::string("not sent")) + "\n";
-    out += "  install.lst: deleted\n";
+    out << "  environment broadcast: "
+        << (plan.broadcast ? "sent (" + *plan.broadcast + ")" : std::string("not sent")) << "\n";
+    out << "  install.lst: deleted\n";
     if (plan.folder == Plan::Folder::Root) {
-      out += "  pruning of empty folders: none (the installation folder is a root)\n";
+      out << "  pruning of empty folders: none (the installation folder is a root)\n";
     } else if (plan.pruned.empty()) {
-      out += "  pruning of empty folders: nothing to remove\n";
+      out << "  pruning of empty folders: nothing to remove\n";
     } else {
-      out += "  pruning of empty folders removes:\n";
-      for (const std::string& folder : plan.pruned) out += "    " + Shown(folder) + "\n";
+      out << "  pruning of empty folders removes:\n";
+      for (const std::string& folder : plan.pruned) out << "    " << Shown(folder) << "\n";
     }
   }
-  out += "  installation folder: ";
-  out += FateName(plan.folderFate);
-  if (!plan.folderReason.empty()) out += ": " + Shown(plan.folderReason);
-  out += "\n";
+  out << "  installation folder: " << FateName(plan.folderFate);
+  if (!plan.folderReason.empty()) out << ": " << Shown(plan.folderReason);
+  out << "\n";
 
-  out += "\nBoxes the user would see:\n";
-  if (plan.boxes.empty()) out += "  none\n";
+  out << "\nBoxes the user would see:\n";
+  if (plan.boxes.empty()) out << "  none\n";
   for (const PlanBox& box : plan.boxes) {
-    out += "  " + Shown(box.caption) + ": " + Shown(box.text) + "\n";
+    out << "  " << Shown(box.caption) << ": " << Shown(box.text) << "\n";
   }
   if (plan.waitMilliseconds != 0) {
-    out += "Pauses between retries: " + std::to_string(plan.waitMilliseconds) + " ms\n";
+    out << "Pauses between retries: " << std::to_string(plan.waitMilliseconds) << " ms\n";
   }
 
-  out += "\nResult: ";
-  out += plan.completes ? "the uninstall completes (exit 0)"
-                        : "the uninstall stops with a failure at line " +
-                              OptionalNumber(plan.failureLine) + " (exit 1)";
-  out += "\n";
+  out << "\nResult: ";
+  if (plan.completes) {
+    out << "the uninstall completes (exit 0)";
+  } else {
+    out << "the uninstall stops with a failure at line " << OptionalNumber(plan.failureLine)
+        << " (exit 1)";
+  }
+  out << "\n";
 
-  std::size_t gone = 0;
-  std::string staying;
-  for (const PlanItem& item : plan.items) {
-    if (!item.present) {
-      ++gone;
-    } else {
-      staying += "  " + What(item) + "\n";
+  const auto gone = static_cast<std::size_t>(std::count_if(
+      plan.items.begin(), plan.items.end(), [](const PlanItem& item) { return !item.present; }));
+  out << "After it: " << std::to_string(gone) << " named items gone";
+  if (gone == plan.items.size()) {
+    out << ", none staying.\n";
+  } else {
+    out << "; staying:\n";
+    for (const PlanItem& item : plan.items) {
+      if (item.present) out << "  " << What(item) << "\n";
     }
   }
-  out += "After it: " + std::to_string(gone) + " named items gone";
-  out += staying.empty() ? ", none staying.\n" : "; staying:\n" + staying;
-  out += "\nAssumed:\n";
-  for (const std::string& assumption : plan.assumptions) out += "  " + Shown(assumption) + "\n";
-  return out;
+  out << "\nAssumed:\n";
+  for (const std::string& assumption : plan.assumptions) out << "  " << Shown(assumption) << "\n";
 }
 
-std::string FormatPlanJson(const Plan& plan) {
-  std::string out = "{\n  \"installDir\": " + JsonString(Shown(plan.installDir));
-  out += ",\n  \"assumes\": \"a standard user starts the uninstaller\"";
-  out += ",\n  \"folder\": \"" + std::string(FolderKind(plan.folder)) + "\"";
-  out += ",\n  \"list\": {\"state\": \"" + std::string(ListState(plan.list)) +
-         "\", \"lines\": " + std::to_string(plan.lines) + "}";
-  out += ",\n  \"steps\": [";
+void WritePlanJson(const Plan& plan, std::ostream& out) {
+  out << "{\n  \"installDir\": " << JsonString(Shown(plan.installDir));
+  out << ",\n  \"assumes\": \"a standard user starts the uninstaller\"";
+  out << ",\n  \"folder\": \"" << FolderKind(plan.folder) << "\"";
+  out << ",\n  \"list\": {\"state\": \"" << ListState(plan.list)
+      << "\", \"lines\": " << std::to_string(plan.lines) << "}";
+  out << ",\n  \"steps\": [";
   bool first = true;
   for (const PlanStep& step : plan.steps) {
-    out += first ? "\n" : ",\n";
+    out << (first ? "\n" : ",\n");
     first = false;
-    out += "    {\"pass\": \"" + std::string(PassName(step.pass)) +
-           "\", \"line\": " + std::to_string(step.line) + ", \"text\": " + JsonString(step.text) +
-           ", \"kind\": \"" + step.kind + "\", \"item\": " + JsonString(Shown(step.item)) +
-           ", \"outcome\": \"" + std::string(OutcomeName(step.outcome)) +
-           "\", \"reason\": " + JsonString(Shown(step.reason)) + "}";
+    out << "    {\"pass\": \"" << PassName(step.pass)
+        << "\", \"line\": " << std::to_string(step.line) << ", \"text\": " << JsonString(step.text)
+        << ", \"kind\": \"" << step.kind << "\", \"item\": " << JsonString(Shown(step.item))
+        << ", \"outcome\": \"" << OutcomeName(step.outcome)
+        << "\", \"reason\": " << JsonString(Shown(step.reason)) << "}";
   }
-  out += first ? "]" : "\n  ]";
-  out += ",\n  \"handOverLine\": " + OptionalNumber(plan.handOverLine);
-  out += ",\n  \"closing\": {\"runs\": " + std::string(plan.closing ? "true" : "false") +
-         ", \"broadcast\": " + std::string(plan.broadcast ? "true" : "false") +
-         ", \"broadcastReason\": " + OptionalString(plan.broadcast) + ", \"pruned\": [";
+  out << (first ? "]" : "\n  ]");
+  out << ",\n  \"handOverLine\": " << OptionalNumber(plan.handOverLine);
+  out << ",\n  \"closing\": {\"runs\": " << (plan.closing ? "true" : "false")
+      << ", \"broadcast\": " << (plan.broadcast ? "true" : "false")
+      << ", \"broadcastReason\": " << OptionalString(plan.broadcast) << ", \"pruned\": [";
   for (std::size_t i = 0; i < plan.pruned.size(); ++i) {
-    out += (i == 0 ? "" : ", ") + JsonString(Shown(plan.pruned[i]));
+    out << (i == 0 ? "" : ", ") << JsonString(Shown(plan.pruned[i]));
   }
-  out += "], \"installationFolder\": {\"fate\": \"" + std::string(FateName(plan.folderFate)) +
-         "\", \"reason\": " + JsonString(Shown(plan.folderReason)) + "}}";
-  out += ",\n  \"result\": {\"completes\": " + std::string(plan.completes ? "true" : "false") +
-         ", \"failureLine\": " + OptionalNumber(plan.failureLine) + ", \"failure\": " +
-         (plan.failure.empty() ? std::string("null") : JsonString(Shown(plan.failure))) +
-         ", \"exitCode\": " + std::to_string(plan.ExitCode()) +
-         ", \"uninstallerExitCode\": " + std::to_string(plan.uninstallerExitCode) + "}";
-  out += ",\n  \"boxes\": [";
+  out << "], \"installationFolder\": {\"fate\": \"" << FateName(plan.folderFate)
+      << "\", \"reason\": " << JsonString(Shown(plan.folderReason)) << "}}";
+  out << ",\n  \"result\": {\"completes\": " << (plan.completes ? "true" : "false")
+      << ", \"failureLine\": " << OptionalNumber(plan.failureLine) << ", \"failure\": "
+      << (plan.failure.empty() ? std::string("null") : JsonString(Shown(plan.failure)))
+      << ", \"exitCode\": " << std::to_string(plan.ExitCode())
+      << ", \"uninstallerExitCode\": " << std::to_string(plan.uninstallerExitCode) << "}";
+  out << ",\n  \"boxes\": [";
   for (std::size_t i = 0; i < plan.boxes.size(); ++i) {
     const PlanBox& box = plan.boxes[i];
-    out += (i == 0 ? "\n" : ",\n");
-    out += "    {\"caption\": " + JsonString(Shown(box.caption)) +
-           ", \"text\": " + JsonString(Shown(box.text)) +
-           ", \"style\": " + std::to_string(box.style) + "}";
+    out << (i == 0 ? "\n" : ",\n");
+    out << "    {\"caption\": " << JsonString(Shown(box.caption))
+        << ", \"text\": " << JsonString(Shown(box.text))
+        << ", \"style\": " << std::to_string(box.style) << "}";
   }
-  out += plan.boxes.empty() ? "]" : "\n  ]";
-  out += ",\n  \"assumptions\": [";
+  out << (plan.boxes.empty() ? "]" : "\n  ]");
+  out << ",\n  \"assumptions\": [";
   for (std::size_t i = 0; i < plan.assumptions.size(); ++i) {
-    out += (i == 0 ? "" : ", ") + JsonString(Shown(plan.assumptions[i]));
+    out << (i == 0 ? "" : ", ") << JsonString(Shown(plan.assumptions[i]));
   }
-  out += "]";
-  out += ",\n  \"waitMilliseconds\": " + std::to_string(plan.waitMilliseconds);
+  out << "]";
+  out << ",\n  \"waitMilliseconds\": " << std::to_string(plan.waitMilliseconds);
   // Retries of one call are told once, with their count.
-  out += ",\n  \"changes\": [";
+  out << ",\n  \"changes\": [";
   for (std::size_t i = 0; i < plan.changes.size();) {
     std::size_t times = 1;
     while (i + times < plan.changes.size() && plan.changes[i + times] == plan.changes[i]) ++times;
-    out += (i == 0 ? "\n    {" : ",\n    {") + std::string("\"call\": ") +
-           JsonString(Shown(plan.changes[i])) + ", \"times\": " + std::to_string(times) + "}";
+    out << (i == 0 ? "\n    {" : ",\n    {") << "\"call\": " << JsonString(Shown(plan.changes[i]))
+        << ", \"times\": " << std::to_string(times) << "}";
     i += times;
   }
-  out += plan.changes.empty() ? "]" : "\n  ]";
-  out += ",\n  \"items\": [";
+  out << (plan.changes.empty() ? "]" : "\n  ]");
+  out << ",\n  \"items\": [";
   first = true;
   for (const PlanItem& item : plan.items) {
-    out += first ? "\n" : ",\n";
+    out << (first ? "\n" : ",\n");
     first = false;
-    out += "    {\"kind\": \"" + item.kind + "\", \"scope\": " +
-           (item.scope.empty() ? std::string("null") : "\"" + item.scope + "\"") +
-           ", \"item\": " + JsonString(Shown(item.item)) + ", \"after\": \"" +
-           (item.present ? "present" : "gone") + "\"}";
+    out << "    {\"kind\": \"" << item.kind << "\", \"scope\": "
+        << (item.scope.empty() ? std::string("null") : "\"" + item.scope + "\"")
+        << ", \"item\": " << JsonString(Shown(item.item)) << ", \"after\": \""
+        << (item.present ? "present" : "gone") << "\"}";
   }
-  out += first ? "]" : "\n  ]";
-  out += "\n}\n";
-  return out;
+  out << (first ? "]" : "\n  ]");
+  out << "\n}\n";
+}
+
+std::string FormatPlanText(const Plan& plan) {
+  std::ostringstream out;
+  WritePlanText(plan, out);
+  return std::move(out).str();
+}
+
+std::string FormatPlanJson(const Plan& plan) {
+  std::ostringstream out;
+  WritePlanJson(plan, out);
+  return std::move(out).str();
 }
 
 }  // namespace VnPlan

@@ -302,9 +302,17 @@ void QueueMessageBoxAnswer(int answer);
 void SetLaunchHandler(LaunchHandler handler);
 
 // --- Observation -------------------------------------------------------------
+// Which calls the log keeps: every one (after Reset, and in a new view), or
+// only those that change the machine, which is all a dry run reads of it: a
+// run over a large installation then holds its changes, not its every call.
+// CallCount counts every call either way.
+enum class CallLog { Every, Changes };
+void KeepInLog(CallLog kept);
 const std::vector<Call>& Calls();
 std::vector<Call> CallsOf(Op op);
 void ClearCalls();
+// The log handed over whole, with its memory; the log is then empty.
+std::vector<Call> TakeCalls();
 std::size_t CallCount(Op op);  // calls since Reset
 const std::vector<MessageBoxRecord>& MessageBoxes();
 const std::vector<ProcessLaunch>& Launches();

@@ -1,6 +1,7 @@
 #include "platform/fake/world.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/path_rules.h"
 #include "base/text.h"
@@ -388,7 +389,9 @@ Lookup Resolve(std::u16string_view path, bool followLast) {
 
 std::optional<DWORD> Enter(Op op, std::string detail, std::optional<DWORD> bufferSize) {
   World& w = TheWorld();
-  w.calls.push_back({op, std::move(detail), bufferSize});
+  if (w.callLog == CallLog::Every || ChangesTheMachine(op)) {
+    w.calls.push_back({op, std::move(detail), bufferSize});
+  }
   ++w.counts[static_cast<std::size_t>(op)];
   // Every fault on op counts this call, whichever of them fires.
   std::optional<DWORD> injected;
@@ -579,6 +582,7 @@ void SetHolders(std::u16string_view path, std::vector<Holder> holders) {
 void QueueMessageBoxAnswer(int answer) { TheWorld().answers.push_back(answer); }
 void SetLaunchHandler(LaunchHandler handler) { TheWorld().launch = std::move(handler); }
 
+void KeepInLog(CallLog kept) { TheWorld().callLog = kept; }
 const std::vector<Call>& Calls() { return TheWorld().calls; }
 std::vector<Call> CallsOf(Op op) {
   std::vector<Call> out;
@@ -588,6 +592,7 @@ std::vector<Call> CallsOf(Op op) {
   return out;
 }
 void ClearCalls() { TheWorld().calls.clear(); }
+std::vector<Call> TakeCalls() { return std::exchange(TheWorld().calls, {}); }
 std::size_t CallCount(Op op) { return TheWorld().counts[static_cast<std::size_t>(op)]; }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return TheWorld().boxes; }
 const std::vector<ProcessLaunch>& Launches() { return TheWorld().launches; }

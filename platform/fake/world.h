@@ -61,6 +61,7 @@ struct World {
   DWORD dllDirectories = 0;
 
   std::vector<Call> calls;
+  CallLog callLog = CallLog::Every;
   std::array<std::size_t, static_cast<std::size_t>(Op::Count)> counts{};
   std::vector<Fault> faults;
   std::size_t nextFaultId = 1;

@@ -1,9 +1,12 @@
 // The fake's own machinery: fault injection and its reset, handle counting,
-// and the rights model that Wine cannot show (it has no UAC and takes file
-// security from Unix modes).
+// the call log kept to changes, and the rights model that Wine cannot show (it has no UAC and takes
+// file security from Unix modes).
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/text.h"
 #include "platform/fake/fake_windows.h"
@@ -32,6 +35,101 @@ TEST(FakeWorld, ScopedFaultHitsTheNthCallOnlyAndResets) {
   EXPECT_TRUE(DeleteFileW(b.c_str()));
   EXPECT_TRUE(DeleteFileW(c.c_str()));
   EXPECT_EQ(fake::CallCount(fake::Op::DeleteFileW), 4u);
+}
+
+// The log kept to changes holds exactly the changes of the full log, in
+// order, failed ones too; CallCount still counts every call; Reset keeps
+// every call again; TakeCalls hands the log over and empties it.
+TEST(FakeWorld, ALogOfChangesIsTheFullLogsChanges) {
+  struct Case {
+    const char* label;
+    std::function<void(const vorn_test::Sandbox&)> calls;
+    std::vector<fake::Op> changes;  // what the log kept to changes holds
+  };
+  const auto W = [](std::string_view s) { return VnBase::Utf8ToUtf16(s); };
+  const Case kCases[] = {
+      {"lookups alone",
+       [&](const vorn_test::Sandbox& box) {
+         GetFileAttributesW(W(box.Path("a.dll")).c_str());
+         WIN32_FIND_DATAW data{};
+         FindClose(FindFirstFileW(W(box.Path("dir\\*")).c_str(), &data));
+       },
+       {}},
+      {"a deletion among lookups",
+       [&](const vorn_test::Sandbox& box) {
+         GetFileAttributesW(W(box.Path("a.dll")).c_str());
+         DeleteFileW(W(box.Path("a.dll")).c_str());
+         GetFileAttributesW(W(box.Path("a.dll")).c_str());
+       },
+       {fake::Op::DeleteFileW}},
+      {"changes that fail",
+       [&](const vorn_test::Sandbox& box) {
+         DeleteFileW(W(box.Path("missing.dll")).c_str());
+         GetFileAttributesW(W(box.Path("dir")).c_str());
+         RemoveDirectoryW(W(box.Path("dir")).c_str());  // it holds a file
+       },
+       {fake::Op::DeleteFileW, fake::Op::RemoveDirectoryW}},
+      {"registry writes between reads",
+       [&](const vorn_test::Sandbox& box) {
+         HKEY key = nullptr;
+         RegOpenKeyExW(kHkeyCurrentUser, W(box.Key("log")).c_str(), 0, kKeySetValue, &key);
+         const std::uint8_t x[] = {'x', 0, 0, 0};
+         RegSetValueExW(key, u"V", 0, kRegSz, x, sizeof x);
+         RegQueryValueExW(key, u"V", nullptr, nullptr, nullptr, nullptr);
+         RegDeleteValueW(key, u"V");
+         RegCloseKey(key);
+       },
+       {fake::Op::RegSetValueExW, fake::Op::RegDeleteValueW}},
+      {"a box is no change",
+       [&](const vorn_test::Sandbox& box) {
+         MessageBoxW(nullptr, u"text", u"caption", kMbOk);
+         SetFileAttributesW(W(box.Path("a.dll")).c_str(), 0);
+         CreateDirectoryW(W(box.Path("new")).c_str(), nullptr);
+       },
+       {fake::Op::SetFileAttributesW, fake::Op::CreateDirectoryW}},
+  };
+  const auto logged = [](const std::vector<fake::Call>& calls) {
+    std::vector<std::pair<fake::Op, std::string>> out;
+    for (const fake::Call& call : calls) out.emplace_back(call.op, call.detail);
+    return out;
+  };
+  const auto counts = [] {
+    std::vector<std::size_t> out;
+    for (std::size_t op = 0; op < static_cast<std::size_t>(fake::Op::Count); ++op) {
+      out.push_back(fake::CallCount(static_cast<fake::Op>(op)));
+    }
+    return out;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::pair<fake::Op, std::string>> kept, every;
+    std::vector<std::size_t> keptCounts, everyCounts;
+    // Kept to changes first: the fresh world after it must keep every call.
+    for (const bool changesOnly : {true, false}) {
+      vorn_test::Sandbox box;
+      box.MakeFile(box.Path("a.dll"));
+      box.MakeFile(box.Path("dir\\b.dll"));
+      box.MakeKey(kHkeyCurrentUser, box.Key("log"));
+      fake::ClearCalls();
+      if (changesOnly) fake::KeepInLog(fake::CallLog::Changes);
+      c.calls(box);
+      (changesOnly ? kept : every) = logged(fake::Calls());
+      (changesOnly ? keptCounts : everyCounts) = counts();
+      // Handed over whole, the log is left empty.
+      EXPECT_EQ(logged(fake::TakeCalls()), changesOnly ? kept : every);
+      EXPECT_TRUE(fake::Calls().empty());
+    }
+    std::vector<std::pair<fake::Op, std::string>> changesOfEvery;
+    std::vector<fake::Op> keptOps;
+    for (const auto& call : every) {
+      if (fake::ChangesTheMachine(call.first)) changesOfEvery.push_back(call);
+    }
+    for (const auto& call : kept) keptOps.push_back(call.first);
+    EXPECT_EQ(kept, changesOfEvery);
+    EXPECT_EQ(keptOps, c.changes);
+    EXPECT_GT(every.size(), kept.size());  // the full log has the lookups too
+    EXPECT_EQ(keptCounts, everyCounts);
+  }
 }
 
 TEST(FakeWorld, ReadFailureAfterBytes) {

@@ -1,6 +1,7 @@
 // The dry run (vorn-list-check.exe --plan) on a 20,000-file installation
 // under Wine, beside the real worker on the same tree: wall time and peak
-// working set of each program. Figures only.
+// working set of each program, and the plan's of each as a share of the
+// worker's. Figures only.
 #include <windows.h>
 // psapi.h needs the types of windows.h.
 #include <psapi.h>
@@ -144,11 +145,18 @@ int wmain(int argc, wchar_t** argv) {
               [field](const Figures& x, const Figures& y) { return x.*field < y.*field; });
     return v[v.size() / 2].*field;
   };
-  std::printf("  plan:   %.3f s, peak working set %.1f MiB (exit %lu)\n",
-              median(plans, &Figures::seconds), median(plans, &Figures::peakMiB),
+  const double planSeconds = median(plans, &Figures::seconds);
+  const double planPeak = median(plans, &Figures::peakMiB);
+  const double workerSeconds = median(workers, &Figures::seconds);
+  const double workerPeak = median(workers, &Figures::peakMiB);
+  std::printf("  plan:   %.3f s, peak working set %.1f MiB (exit %lu)\n", planSeconds, planPeak,
               plans.back().exitCode);
-  std::printf("  worker: %.3f s, peak working set %.1f MiB (exit %lu)\n",
-              median(workers, &Figures::seconds), median(workers, &Figures::peakMiB),
+  std::printf("  worker: %.3f s, peak working set %.1f MiB (exit %lu)\n", workerSeconds, workerPeak,
               workers.back().exitCode);
+  if (workerPeak > 0 && workerSeconds > 0) {
+    std::printf("  plan against worker: peak %.2fx, time %.2fx (%s the worker's)\n",
+                planPeak / workerPeak, planSeconds / workerSeconds,
+                planSeconds < workerSeconds ? "below" : "not below");
+  }
   return 0;
 }
