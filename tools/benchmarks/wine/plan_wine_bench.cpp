@@ -14,8 +14,11 @@
 
 #include "tests/wine/wine_support.h"
 #include "tools/benchmarks/wine/sample_tree.h"
+#include "tools/benchmarks/wine/timing.h"
 
 namespace {
+
+using vorn_bench::Seconds;
 
 const std::wstring kRoot = L"C:\\vorn-plan-bench";
 const std::wstring kApp = kRoot + L"\\App";
@@ -37,12 +40,6 @@ struct Figures {
   double peakMiB = 0;
   DWORD exitCode = 0;
 };
-
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-  LARGE_INTEGER frequency;
-  ::QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 double PeakMiB(HANDLE process) {
   PROCESS_MEMORY_COUNTERS counters{};
@@ -140,10 +137,10 @@ int wmain(int argc, wchar_t** argv) {
     workers.push_back(RunWorker());
   }
   vorn_test::RemoveTree(kRoot);
-  const auto median = [](std::vector<Figures> v, double Figures::*field) {
-    std::sort(v.begin(), v.end(),
-              [field](const Figures& x, const Figures& y) { return x.*field < y.*field; });
-    return v[v.size() / 2].*field;
+  const auto median = [](const std::vector<Figures>& runs, double Figures::*field) {
+    std::vector<double> values;
+    for (const Figures& figures : runs) values.push_back(figures.*field);
+    return vorn_bench::Median(std::move(values));
   };
   const double planSeconds = median(plans, &Figures::seconds);
   const double planPeak = median(plans, &Figures::peakMiB);
