@@ -74,7 +74,9 @@ bool FileExists(const std::string& path) {
 // reading calls alone.
 bool Present(const Named& named) {
   if (!named.placed) return false;
-  if (named.kind == "file" || named.kind == "folder") return FileExists(named.target);
+  // The item, not the line's spelling of it: a file line ending in "/" is
+  // one Windows refuses to delete, and its file is there all the same.
+  if (named.kind == "file" || named.kind == "folder") return FileExists(named.item);
   if (named.kind == "key") {
     // A key that is there but refuses reading is there all the same.
     platform::UniqueKeyHandle key;

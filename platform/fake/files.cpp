@@ -258,6 +258,11 @@ BOOL DeleteFileW(const char16_t* name) {
   if (where.device) return Fail(kErrorInvalidParameter);
   if (!where.node) return Fail(MissingCode(where));
   if (where.node->directory) return Fail(kErrorAccessDenied);
+  // "file": no file has that name (a file is no folder on the way).
+  if (const std::u16string_view text(name);
+      !text.empty() && (text.back() == u'\\' || text.back() == u'/')) {
+    return Fail(kErrorInvalidName);
+  }
   if (where.node->attributes & kFileAttributeReadonly) return Fail(kErrorAccessDenied);
   if (where.node->runningImage || DeletionRefused(*where.node)) return Fail(kErrorAccessDenied);
   if (SharingConflict(where.node, kDelete, kFileShareRead | kFileShareWrite | kFileShareDelete) ||

@@ -1,8 +1,8 @@
 // Names as Windows reads them, pinned down in both worlds: which names are
 // one (its uppercase table), what a plain path whose last name is a device
-// name reaches, short aliases, key paths Windows refuses, and the code page
-// of an A call. Where Wine and the in-memory Windows disagree, the fake is
-// wrong.
+// name reaches, short aliases, key paths Windows refuses, a file's name with
+// a separator after it, and the code page of an A call. Where Wine and the
+// in-memory Windows disagree, the fake is wrong.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -141,6 +141,22 @@ TEST_F(WindowsNamesTest, ExtendedFormTakesNamesLiterally) {
     SCOPED_TRACE(c.label);
     const DWORD attributes = GetFileAttributesW(W(c.path).c_str());
     EXPECT_EQ(attributes == kInvalidFileAttributes ? GetLastError() : 0, c.code);
+  }
+}
+
+// A file's name with a separator after it: no folder on the way to anything
+// (3) when asked about, a name no file has (123) when deleted, in either
+// form; the file stays.
+TEST_F(WindowsNamesTest, FileNameWithASeparatorAfterIt) {
+  const std::string file = box_.Path("dir\\tool");
+  box_.MakeFile(file, "x");
+  for (const std::string& path : {file + "\\", file + "/", "\\\\?\\" + file + "\\"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(GetFileAttributesW(W(path).c_str()), kInvalidFileAttributes);
+    EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+    EXPECT_FALSE(DeleteFileW(W(path).c_str()));
+    EXPECT_EQ(GetLastError(), kErrorInvalidName);
+    EXPECT_TRUE(box_.Exists(file));
   }
 }
 
