@@ -74,9 +74,11 @@ bool FileExists(const std::string& path) {
 // reading calls alone.
 bool Present(const Named& named) {
   if (!named.placed) return false;
-  // The item, not the line's spelling of it: a file line ending in "/" is
-  // one Windows refuses to delete, and its file is there all the same.
-  if (named.kind == "file" || named.kind == "folder") return FileExists(named.item);
+  // A file line's file, whatever follows its name: one ending in "/" is a
+  // line Windows refuses to delete, and its file is there all the same. A
+  // folder line is asked with its separator: a file of its name is no folder.
+  if (named.kind == "file") return FileExists(named.item);
+  if (named.kind == "folder") return FileExists(named.target);
   if (named.kind == "key") {
     // A key that is there but refuses reading is there all the same.
     platform::UniqueKeyHandle key;

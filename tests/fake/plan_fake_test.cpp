@@ -134,8 +134,11 @@ class PlanFakeTest : public ::testing::Test {
   }
 
   bool Present(const PlanItem& item) const {
-    if (item.kind == "file" || item.kind == "folder" || item.kind == "installation-folder") {
-      return box_->Exists(item.item);
+    if (item.kind == "file") return box_->Exists(item.item);
+    // A folder line names a folder: a file of its name is no folder there.
+    if (item.kind == "folder" || item.kind == "installation-folder") {
+      return box_->Exists(item.item) &&
+             (box_->Attributes(item.item) & platform::kFileAttributeDirectory) != 0;
     }
     if (item.kind == "key") {
       const bool machine = item.item.starts_with("HKEY_LOCAL_MACHINE\\");
@@ -395,6 +398,10 @@ TEST_F(PlanFakeTest, AgreesWithTheWorker) {
        .list = [](const PlanFakeTest& t) { return t.SampleList() + "\\PlanSlash\\tool/\r\n"; },
        .exitCode = 2,
        .expect = [](const PlanFakeTest& t) { EXPECT_TRUE(t.box_->Exists("C:\\PlanSlash\\tool")); }},
+      {.label = "a folder line that names a file",
+       .arrange = [](PlanFakeTest& t) { t.box_->MakeFile(t.app_ + "\\bin\\notes"); },
+       .list = [](const PlanFakeTest& t) { return t.SampleList() + "bin\\notes\\\r\n"; },
+       .exitCode = 2},
       {.label = "a machine Path entry hands over",
        .arrange = [](PlanFakeTest&) {},
        .list = [](const PlanFakeTest& t) { return t.SampleList() + "PATH:C:\\Windows\r\n"; },

@@ -220,8 +220,9 @@ class Checker {
     }
     if (!there || exitCodeUnknown_) return;
     // The closing step deletes the list once and does not look at the
-    // outcome: a refused deletion leaves it.
-    if (!DeletionRefused(*listPlace_))
+    // outcome: a refused deletion leaves it, and so does another program
+    // holding it then.
+    if (!DeletionRefused(*listPlace_) && !Stuck(after->second))
       Fail("a completed uninstall deletes install.lst", Observed());
   }
 
@@ -465,10 +466,10 @@ class Checker {
       return;
     }
     // A link in the folder's place is the user's: it stays, and so does what
-    // it leads to.
+    // it leads to. A folder that cannot be listed may hold anything.
     const auto folder = after_.files.find(named_.installEntry.value_or(""));
     if (folder == after_.files.end() || anythingStuck || Stuck(folder->second) ||
-        folder->second.linkTarget) {
+        folder->second.linkTarget || folder->second.node->listRefused) {
       return;
     }
     for (const auto& [place, state] : after_.files) {
