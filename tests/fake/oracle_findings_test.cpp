@@ -200,6 +200,30 @@ TEST(OracleFindings, NameWindowsRefusesNeverReachesTheList) {
   }
 }
 
+// Not mended: the installation folder reached through a chain of links
+// ("App" leads to "Mid", "Mid" to "Real", where the list is), and a line
+// naming "Mid\", a link on the list's way that no path rule sees as the
+// list's folder. The first pass takes the link away, the final pass finds
+// nothing recorded and reports a success, and the list stays in "Real". A
+// line that takes away the way to the list should be done untouched, as
+// one naming the list's folder is; telling it needs the list's identity
+// asked through the line's path.
+TEST(OracleFindings, DISABLED_LineTakingAwayTheWayToTheListLeavesIt) {
+  vorn_test::Sandbox box;
+  const std::string real = box.Path("Real");
+  const std::string mid = box.Path("Mid");
+  const std::string app = box.Path("App");
+  box.MakeFile(real + "\\bin\\vorn.exe", "installed");
+  ASSERT_TRUE(box.MakeDirLink(mid, real));
+  ASSERT_TRUE(box.MakeDirLink(app, mid));
+  box.MakeFile(real + "\\install.lst", "bin\\vorn.exe\r\n" + mid + "\\\r\n");
+
+  EXPECT_EQ(RunStagedWorker(box, app), 0);
+  EXPECT_TRUE(box.Exists(mid));
+  EXPECT_FALSE(box.Exists(real + "\\bin\\vorn.exe"));
+  EXPECT_FALSE(box.Exists(real + "\\install.lst"));
+}
+
 // A line naming the installation folder itself, which is a folder link,
 // took the link away as an entry in the first pass; the first pass then
 // stopped at a file held for good, and the final pass found nothing
