@@ -28,15 +28,6 @@ std::u16string DeviceStem(std::u16string_view name) {
   return std::u16string(name);
 }
 
-DWORD MissingCode(const Lookup& where) {
-  if (where.unresolvable) return kErrorCantResolveFilename;
-  return where.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
-}
-
-bool EndsWithSeparator(std::u16string_view path) {
-  return !path.empty() && (path.back() == u'\\' || path.back() == u'/');
-}
-
 // Open handles on node that do not share what access asks for: this
 // process's, and the holders', which share all but deletion.
 bool SharingConflict(const std::shared_ptr<Node>& node, DWORD access, DWORD share) {
@@ -258,11 +249,8 @@ BOOL DeleteFileW(const char16_t* name) {
   if (where.device) return Fail(kErrorInvalidParameter);
   if (!where.node) return Fail(MissingCode(where));
   if (where.node->directory) return Fail(kErrorAccessDenied);
-  // "file": no file has that name (a file is no folder on the way).
-  if (const std::u16string_view text(name);
-      !text.empty() && (text.back() == u'\\' || text.back() == u'/')) {
-    return Fail(kErrorInvalidName);
-  }
+  // "file\": no file has that name (a file is no folder on the way).
+  if (EndsWithSeparator(name)) return Fail(kErrorInvalidName);
   if (where.node->attributes & kFileAttributeReadonly) return Fail(kErrorAccessDenied);
   if (where.node->runningImage || DeletionRefused(*where.node)) return Fail(kErrorAccessDenied);
   if (SharingConflict(where.node, kDelete, kFileShareRead | kFileShareWrite | kFileShareDelete) ||

@@ -52,13 +52,11 @@ DWORD GetFileAttributesW(const char16_t* name) {
     return kFileAttributeArchive;
   }
   if (!where.node) {
-    TheWorld().lastError = where.unresolvable   ? kErrorCantResolveFilename
-                           : where.parentExists ? kErrorFileNotFound
-                                                : kErrorPathNotFound;
+    TheWorld().lastError = MissingCode(where);
     return kInvalidFileAttributes;
   }
   // "file\": a file is no folder on the way.
-  if (!where.node->directory && !text.empty() && (text.back() == u'\\' || text.back() == u'/')) {
+  if (!where.node->directory && EndsWithSeparator(text)) {
     TheWorld().lastError = kErrorPathNotFound;
     return kInvalidFileAttributes;
   }

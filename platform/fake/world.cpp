@@ -160,6 +160,15 @@ std::shared_ptr<Node> FollowLinks(std::shared_ptr<Node> node, Hops& hops) {
 
 std::string_view OpName(Op op) { return kOpNames[static_cast<std::size_t>(op)]; }
 
+DWORD MissingCode(const Lookup& where) {
+  if (where.unresolvable) return kErrorCantResolveFilename;
+  return where.parentExists ? kErrorFileNotFound : kErrorPathNotFound;
+}
+
+bool EndsWithSeparator(std::u16string_view path) {
+  return !path.empty() && (path.back() == u'\\' || path.back() == u'/');
+}
+
 bool ChangesTheMachine(Op op) {
   switch (op) {
     case Op::CopyFileW:

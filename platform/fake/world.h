@@ -127,6 +127,13 @@ struct Lookup {
   bool unresolvable = false;
 };
 
+// The code for a lookup that found nothing: 1921 past too many links, 2
+// when the folder is there, 3 when it is not.
+DWORD MissingCode(const Lookup& where);
+
+// "x\" or "x/": a name with a separator after it, which names no file.
+bool EndsWithSeparator(std::u16string_view path);
+
 // How RegQueryValueEx hands a value's bytes out: the size alone without a
 // buffer, ERROR_MORE_DATA with the size needed when the buffer is short.
 LONG HandOutValue(const std::vector<std::uint8_t>& bytes, std::uint8_t* data, DWORD* size);
