@@ -125,6 +125,32 @@ bool IsTheListElsewhere(std::string_view installDir, const std::string& path) {
   return list && IdentityOf(path) == list;
 }
 
+// Whether the installation folder is a folder link, asked once a walk and
+// only when a folder line needs it.
+struct InstallFolder {
+  std::string_view path;
+  std::optional<bool> isLink;
+  bool IsLink() {
+    if (!isLink) isLink = Utils::IsFolderLink(path);
+    return *isLink;
+  }
+};
+
+// A folder line naming a link that leads where a linked installation folder
+// leads: it may be a link on the installation folder's way to the list
+// ("App" -> "Mid" -> the real folder, line "Mid\"), and RemoveDirectoryW
+// would take it away as an entry whatever its target holds, leaving a failed
+// pass nothing to hand on. Windows is not asked which links the way holds,
+// so such a link beside the way stays too.
+bool LeadsToTheListsFolder(InstallFolder& install, const std::string& path) {
+  if (!install.IsLink()) return false;
+  std::string folder = path;
+  while (folder.size() > 3 && VnBase::IsPathSeparator(folder.back())) folder.pop_back();
+  if (!Utils::IsFolderLink(folder)) return false;
+  const std::optional<FileIdentity> target = IdentityOf(std::string(install.path));
+  return target && IdentityOf(folder) == target;
+}
+
 bool IsRefusedForRights(platform::LONG rc) {
   return rc == static_cast<platform::LONG>(platform::kErrorAccessDenied);
 }
@@ -164,8 +190,9 @@ std::expected<bool, Error> EnvironmentStep(const std::expected<bool, platform::L
 
 // Undoes one line; a PATH or variable step also says whether it changed the
 // stored environment.
-std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLine& line,
+std::expected<bool, Error> UndoLine(InstallFolder& install, const InstallLine& line,
                                     bool mayHandOver) {
+  const std::string_view installDir = install.path;
   switch (line.kind) {
     case LineKind::MachinePath:
     case LineKind::UserPath: {
@@ -199,11 +226,15 @@ std::expected<bool, Error> UndoLine(std::string_view installDir, const InstallLi
       // steps delete it once the whole walk is done, never a line, and no
       // line takes away the folder it lives in.
       if (!VnBase::NamesPlacedItem(path) || VnBase::NamesInstallList(installDir, path) ||
-          VnBase::NamesListsFolder(installDir, path) || IsTheListElsewhere(installDir, path)) {
+          VnBase::NamesListsFolder(installDir, path)) {
         return false;
       }
-      auto done = VnBase::NamesDirectory(path) ? RemoveListedDirectory(path, mayHandOver)
-                                               : DeleteListedFile(path, mayHandOver);
+      const bool folder = VnBase::NamesDirectory(path);
+      if (folder ? LeadsToTheListsFolder(install, path) : IsTheListElsewhere(installDir, path)) {
+        return false;
+      }
+      auto done =
+          folder ? RemoveListedDirectory(path, mayHandOver) : DeleteListedFile(path, mayHandOver);
       if (!done) return std::unexpected(std::move(done.error()));
       return false;
     }
@@ -220,6 +251,7 @@ std::expected<bool, Error> WalkLines(std::string_view installDir,
                                      const std::vector<std::string>& lines, bool firstPass,
                                      bool includeUserEntries, bool handedOver,
                                      bool& environmentChanged) {
+  InstallFolder install{.path = installDir};
   for (std::size_t index = lines.size(); index-- > 0;) {
     PassEvent event{.firstPass = firstPass, .index = index};
     // Windows reads a name only up to its first NUL, so a line with one
@@ -238,7 +270,7 @@ std::expected<bool, Error> WalkLines(std::string_view installDir,
     }
     event.what = PassEvent::What::LineStarts;
     TellPassEvent(event);
-    auto changed = UndoLine(installDir, *line, firstPass && !line->user);
+    auto changed = UndoLine(install, *line, firstPass && !line->user);
     event.what = PassEvent::What::LineDone;
     event.error = changed ? nullptr : &changed.error();
     TellPassEvent(event);

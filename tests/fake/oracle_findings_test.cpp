@@ -200,28 +200,41 @@ TEST(OracleFindings, NameWindowsRefusesNeverReachesTheList) {
   }
 }
 
-// Not mended: the installation folder reached through a chain of links
-// ("App" leads to "Mid", "Mid" to "Real", where the list is), and a line
-// naming "Mid\", a link on the list's way that no path rule sees as the
-// list's folder. The first pass takes the link away, the final pass finds
-// nothing recorded and reports a success, and the list stays in "Real". A
-// line that takes away the way to the list should be done untouched, as
-// one naming the list's folder is; telling it needs the list's identity
-// asked through the line's path.
-TEST(OracleFindings, DISABLED_LineTakingAwayTheWayToTheListLeavesIt) {
-  vorn_test::Sandbox box;
-  const std::string real = box.Path("Real");
-  const std::string mid = box.Path("Mid");
-  const std::string app = box.Path("App");
-  box.MakeFile(real + "\\bin\\vorn.exe", "installed");
-  ASSERT_TRUE(box.MakeDirLink(mid, real));
-  ASSERT_TRUE(box.MakeDirLink(app, mid));
-  box.MakeFile(real + "\\install.lst", "bin\\vorn.exe\r\n" + mid + "\\\r\n");
+// The installation folder reached through a chain of links ("App" leads to
+// "Mid", "Mid" to "Real", where the list is), and a line naming "Mid\", a
+// link on the list's way that no path rule sees as the list's folder: the
+// first pass took the link away, the final pass found nothing recorded and
+// reported a success, and the list stayed in "Real". A link that leads where
+// the installation folder leads stays; one that only leads to a plain
+// installation folder is no way to the list and goes.
+TEST(OracleFindings, LineTakingAwayTheWayToTheListLeavesIt) {
+  struct Case {
+    const char* label;
+    bool appIsLink;  // App leads to Mid, else App is the real folder and Mid leads to it
+    bool midStays;
+  };
+  const Case kCases[] = {
+      {.label = "a link on the way", .appIsLink = true, .midStays = true},
+      {.label = "a link beside a plain folder", .appIsLink = false, .midStays = false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    vorn_test::Sandbox box;
+    const std::string mid = box.Path("Mid");
+    const std::string app = box.Path("App");
+    const std::string real = c.appIsLink ? box.Path("Real") : app;
+    box.MakeFile(real + "\\bin\\vorn.exe", "installed");
+    ASSERT_TRUE(box.MakeDirLink(mid, real));
+    if (c.appIsLink) {
+      ASSERT_TRUE(box.MakeDirLink(app, mid));
+    }
+    box.MakeFile(real + "\\install.lst", "bin\\vorn.exe\r\n" + mid + "\\\r\n");
 
-  EXPECT_EQ(RunStagedWorker(box, app), 0);
-  EXPECT_TRUE(box.Exists(mid));
-  EXPECT_FALSE(box.Exists(real + "\\bin\\vorn.exe"));
-  EXPECT_FALSE(box.Exists(real + "\\install.lst"));
+    EXPECT_EQ(RunStagedWorker(box, app), 0);
+    EXPECT_EQ(box.Exists(mid), c.midStays);
+    EXPECT_FALSE(box.Exists(real + "\\bin\\vorn.exe"));
+    EXPECT_FALSE(box.Exists(real + "\\install.lst"));
+  }
 }
 
 // A line naming the installation folder itself, which is a folder link,

@@ -252,12 +252,9 @@ class Checker {
       // A folder that holds something when the backward walk reaches it stays
       // without complaint: something no line walked before it names.
       if (item.folder && HeldWhenReached(item)) continue;
-      // No line takes away the folder the list lives in; a link in the
-      // installation folder's place is the user's and stays.
-      if (item.folder && item.place == named_.installEntry &&
-          named_.installEntry != named_.installPlace) {
-        continue;
-      }
+      // No line takes away the folder the list lives in, nor a link that may
+      // be on a linked installation folder's way to it.
+      if (item.leadsToInstall) continue;
       Fail("a completion box means every listed item is gone",
            "line " + std::to_string(item.line + 1) + " " + Escaped(lines[item.line]) + " names " +
                Escaped(item.place) + ", still there; " + Observed());
@@ -613,6 +610,16 @@ void LinksOnTheWay(const Snapshot& before, const std::string& full, bool wholeTo
   }
 }
 
+// Where a chain of folder links starting at place ends.
+std::optional<std::string> WhereLeads(const Snapshot& before, std::optional<std::string> place) {
+  for (int hops = 0; hops < 8 && place; ++hops) {
+    const auto entry = before.files.find(*place);  // a root has none
+    if (entry == before.files.end() || !entry->second.linkTarget) break;
+    place = PlaceOf(before, VnBase::Utf16ToUtf8(*entry->second.linkTarget));
+  }
+  return place;
+}
+
 Named FindNamed(const Scenario& s, const Snapshot& before) {
   Named named;
   named.stagedCompanion =
@@ -622,15 +629,10 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
   named.listPlace = PlaceOf(before, VnBase::InstallListPath(s.installDir));
   // Only a file is a list: a folder or link of that name holds no lines.
   if (named.listPlace && before.files.at(*named.listPlace).directory) named.listPlace.reset();
-  named.installPlace = PlaceOf(before, s.installDir);
-  named.installEntry = named.installPlace;
+  named.installEntry = PlaceOf(before, s.installDir);
   // A folder link in the installation folder's place (a program folder moved
   // to another drive): the installation is where it leads.
-  for (int hops = 0; hops < 8 && named.installPlace; ++hops) {
-    const auto entry = before.files.find(*named.installPlace);  // a root has none
-    if (entry == before.files.end() || !entry->second.linkTarget) break;
-    named.installPlace = PlaceOf(before, VnBase::Utf16ToUtf8(*entry->second.linkTarget));
-  }
+  named.installPlace = WhereLeads(before, named.installEntry);
   const auto& installPlace = named.installPlace;
   named.installIsRoot = installPlace && IsRootPlace(*installPlace);
   if (!named.listPlace || !installPlace) return named;
@@ -705,8 +707,14 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
         LinksOnTheWay(before, full, false, links, 0);
         // The list itself is no item: it goes in the closing step.
         if (place == named.listPlace) place.clear();
-        named.paths.push_back(
-            {.line = i, .place = place, .folder = folder, .links = std::move(links)});
+        const bool leadsToInstall =
+            folder && !place.empty() && named.installEntry != installPlace &&
+            before.files.at(place).linkTarget && WhereLeads(before, place) == installPlace;
+        named.paths.push_back({.line = i,
+                               .place = place,
+                               .folder = folder,
+                               .leadsToInstall = leadsToInstall,
+                               .links = std::move(links)});
         if (!place.empty()) named.places.insert(place);
         break;
       }

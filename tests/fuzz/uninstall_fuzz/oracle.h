@@ -34,9 +34,10 @@ struct Named {
   bool installIsRoot = false;               // a drive or share root, however spelt
   std::string stagedCompanion;              // the staged companion's place
   struct PathItem {
-    std::size_t line;                // 0-based among the listed lines
-    std::string place;               // where it is (Snapshot::files); empty when nothing is there
-    bool folder;                     // a folder line (ending in a separator)
+    std::size_t line;     // 0-based among the listed lines
+    std::string place;    // where it is (Snapshot::files); empty when nothing is there
+    bool folder;          // a folder line (ending in a separator)
+    bool leadsToInstall;  // a folder link leading where a linked installation folder does
     std::vector<std::string> links;  // folder links the path leads through
   };
   std::vector<PathItem> paths;
