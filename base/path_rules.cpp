@@ -106,15 +106,18 @@ std::basic_string_view<Char> WindowsNameOf(std::basic_string_view<Char> name, bo
   return name;
 }
 
-// "name::$DATA" and "name:$DATA" name the file's own data: the file.
+// "name::$DATA" and "name:$DATA" name the file's own data: the file. The
+// stream begins at the name's first colon, so "::$DATA::$DATA" is no file's
+// data (Windows refuses the name) and must not become "::$DATA".
 template <typename Char>
 std::basic_string_view<Char> DataStreamless(std::basic_string_view<Char> name) {
+  const auto colon = name.find(Char(':'));
+  if (colon == 0 || colon == std::basic_string_view<Char>::npos) return name;
+  const auto stream = name.substr(colon);
   for (const std::string_view suffix : {std::string_view("::$DATA"), std::string_view(":$DATA")}) {
-    if (name.size() <= suffix.size()) continue;
-    const auto tail = name.substr(name.size() - suffix.size());
-    if (std::equal(tail.begin(), tail.end(), suffix.begin(),
+    if (std::equal(stream.begin(), stream.end(), suffix.begin(), suffix.end(),
                    [](Char c, char s) { return AsciiUpper(c) == Char(s); })) {
-      return name.substr(0, name.size() - suffix.size());
+      return name.substr(0, colon);
     }
   }
   return name;

@@ -34,6 +34,15 @@ function(vorn_small_windows_code target)
   endif()
 endfunction()
 
+# A Windows test program checks the libraries, built as released; its own
+# code (the cases, the sandbox, GoogleTest) is built unoptimised, which takes
+# a fifth less time and changes nothing that is checked.
+function(vorn_unoptimised_test_code target)
+  if(WIN32 AND NOT MSVC)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # The staged copy runs alone in a temp folder: no libstdc++, libgcc or
 # winpthread DLL may be needed, and no manifest is embedded. A release build
 # drops the sections nothing reaches and ships without symbols or debug

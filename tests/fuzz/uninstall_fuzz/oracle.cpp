@@ -707,9 +707,10 @@ Named FindNamed(const Scenario& s, const Snapshot& before) {
         LinksOnTheWay(before, full, false, links, 0);
         // The list itself is no item: it goes in the closing step.
         if (place == named.listPlace) place.clear();
-        const bool leadsToInstall =
-            folder && !place.empty() && named.installEntry != installPlace &&
-            before.files.at(place).linkTarget && WhereLeads(before, place) == installPlace;
+        // A link (not where it leads) that leads where the installation does.
+        const bool leadsToInstall = folder && !place.empty() &&
+                                    named.installEntry != installPlace && place != installPlace &&
+                                    WhereLeads(before, place) == installPlace;
         named.paths.push_back({.line = i,
                                .place = place,
                                .folder = folder,
