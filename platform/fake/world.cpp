@@ -120,6 +120,8 @@ std::optional<ParsedPath> Parse(std::u16string_view path) {
     if (last && !part.empty() && part != u"." && part != u"..") {
       parsed.device = plain && VnBase::IsDeviceName(std::u16string_view(part));
       LastName read = ReadStream(std::move(part));
+      // The data of "." or ".." is no file's: Windows refuses the name.
+      if (read.name == u"." || read.name == u"..") return std::nullopt;
       part = std::move(read.name);
       parsed.stream = read.stream;
     }

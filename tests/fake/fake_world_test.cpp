@@ -207,6 +207,13 @@ TEST(FakeWorld, NamesWineDoesNotReadAsWindows) {
     }
     EXPECT_EQ(box.FileExists(box.Path("x.dll")), !c.reachesTheFile);
   }
+  // The data of "." or ".." is no file's, in either form: never the folder.
+  box.MakeDir(box.Path("sub"));
+  for (const std::string& dots :
+       {"\\\\?\\" + box.Path("sub\\..::$DATA"), box.Path("sub\\.:$DATA")}) {
+    SCOPED_TRACE(dots);
+    EXPECT_EQ(GetFileAttributesW(W(dots).c_str()), kInvalidFileAttributes);
+  }
 
   box.MakeFile(box.Path("current\\x.dll"));
   box.MakeFile("C:\\x.dll");
