@@ -34,16 +34,6 @@ function(vorn_small_windows_code target)
   endif()
 endfunction()
 
-# A Windows test program checks the libraries, built as released; its own
-# code (the cases, the sandbox, GoogleTest) is built for debugging, which
-# takes a fifth less time and changes nothing that is checked. Not -O0:
-# MinGW's libstdc++ also defines type_info::operator==, which -O0 emits too.
-function(vorn_unoptimised_test_code target)
-  if(WIN32 AND NOT MSVC)
-    target_compile_options(${target} PRIVATE -Og)
-  endif()
-endfunction()
-
 # The staged copy runs alone in a temp folder: no libstdc++, libgcc or
 # winpthread DLL may be needed, and no manifest is embedded. A release build
 # drops the sections nothing reaches and ships without symbols or debug
