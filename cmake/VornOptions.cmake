@@ -23,6 +23,18 @@ function(vorn_target_defaults target)
   vorn_small_windows_code(${target})
 endfunction()
 
+# Under clang much of a library file's compile time is spent parsing the
+# standard headers again: each library with several files parses them once.
+# Not under GCC (the MinGW build): there loading the precompiled header took
+# as long as the parsing it saves.
+set(VORN_LIBRARY_HEADERS <algorithm> <cstddef> <cstdint> <expected> <functional> <map> <memory>
+  <optional> <string> <string_view> <utility> <vector>)
+function(vorn_library_headers target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_precompile_headers(${target} PRIVATE ${VORN_LIBRARY_HEADERS})
+  endif()
+endfunction()
+
 # The released executable is copied to a temp folder on every run and read
 # from disk: it is optimised for size (the pass waits on the file system, not on
 # the processor; tools/bench shows it), and each function and datum has a
