@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/text.h"
@@ -216,11 +217,20 @@ ProgramRun::ProgramRun(const std::wstring& exe, const std::map<std::string, std:
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                        workDir.empty() ? nullptr : workDir.c_str(), &si, &pi)) {
-    return;
+  // Under load Wine now and then fails to start a program at all; the
+  // program never ran, so starting it again tests nothing less. Each failure
+  // is told, so that one that stays can be told apart.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(500);
+    started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                               CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                               workDir.empty() ? nullptr : workDir.c_str(), &si, &pi) != 0;
+    if (!started) {
+      std::fprintf(stderr, "CreateProcessW failed with %lu\n", ::GetLastError());
+    }
   }
+  if (!started) return;
   ::AssignProcessToJobObject(job_, pi.hProcess);
   ::ResumeThread(pi.hThread);
   ::CloseHandle(pi.hThread);
