@@ -191,6 +191,12 @@ bool IsDeviceNameOf(std::basic_string_view<Char> name) {
 
 std::size_t RootLength(std::string_view path) { return RootLengthOf(path); }
 
+std::string_view WithoutTrailingSeparators(std::string_view path) {
+  const std::size_t root = RootLengthOf(path);
+  while (path.size() > root && IsPathSeparator(path.back())) path.remove_suffix(1);
+  return path;
+}
+
 bool IsDeviceName(std::string_view name) { return IsDeviceNameOf(name); }
 bool IsDeviceName(std::u16string_view name) { return IsDeviceNameOf(name); }
 

@@ -23,6 +23,9 @@ constexpr bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 // ("\\?\GLOBALROOT").
 std::size_t RootLength(std::string_view path);
 
+// path without the separators that end it, but for its root's ("C:\" stays).
+std::string_view WithoutTrailingSeparators(std::string_view path);
+
 // The folder that holds path: the text before its last separator, or the
 // root itself when no separator follows the root (C:\x.exe gives C:\).
 // Failure when path is no longer than its root (C:\, \\server\share, "").

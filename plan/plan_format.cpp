@@ -126,7 +126,7 @@ void WritePlanText(const Plan& plan, std::ostream& out) {
   }
   switch (plan.list) {
     case Plan::List::Read:
-      out << "  install.lst: " << std::to_string(plan.lines) << " lines.\n";
+      out << "  install.lst: " << plan.lines << " lines.\n";
       break;
     case Plan::List::Missing:
       out << "  install.lst: missing; nothing recorded is undone.\n";
@@ -143,7 +143,7 @@ void WritePlanText(const Plan& plan, std::ostream& out) {
       pass = step.pass;
       out << "\n" << PassHeading(step.pass) << "\n";
     }
-    out << "  line " << std::to_string(step.line) << ": " << step.text << "\n      " << step.kind;
+    out << "  line " << step.line << ": " << step.text << "\n      " << step.kind;
     if (!step.item.empty() && step.kind != "line") out << " " << Shown(step.item);
     out << ": " << step.reason << "\n";
   }
@@ -176,7 +176,7 @@ void WritePlanText(const Plan& plan, std::ostream& out) {
     out << "  " << Shown(box.caption) << ": " << Shown(box.text) << "\n";
   }
   if (plan.waitMilliseconds != 0) {
-    out << "Pauses between retries: " << std::to_string(plan.waitMilliseconds) << " ms\n";
+    out << "Pauses between retries: " << plan.waitMilliseconds << " ms\n";
   }
 
   out << "\nResult: ";
@@ -190,7 +190,7 @@ void WritePlanText(const Plan& plan, std::ostream& out) {
 
   const auto gone = static_cast<std::size_t>(std::count_if(
       plan.items.begin(), plan.items.end(), [](const PlanItem& item) { return !item.present; }));
-  out << "After it: " << std::to_string(gone) << " named items gone";
+  out << "After it: " << gone << " named items gone";
   if (gone == plan.items.size()) {
     out << ", none staying.\n";
   } else {
@@ -207,18 +207,17 @@ void WritePlanJson(const Plan& plan, std::ostream& out) {
   out << "{\n  \"installDir\": " << JsonString(Shown(plan.installDir));
   out << ",\n  \"assumes\": \"a standard user starts the uninstaller\"";
   out << ",\n  \"folder\": \"" << FolderKind(plan.folder) << "\"";
-  out << ",\n  \"list\": {\"state\": \"" << ListState(plan.list)
-      << "\", \"lines\": " << std::to_string(plan.lines) << "}";
+  out << ",\n  \"list\": {\"state\": \"" << ListState(plan.list) << "\", \"lines\": " << plan.lines
+      << "}";
   out << ",\n  \"steps\": [";
   bool first = true;
   for (const PlanStep& step : plan.steps) {
     out << (first ? "\n" : ",\n");
     first = false;
-    out << "    {\"pass\": \"" << PassName(step.pass)
-        << "\", \"line\": " << std::to_string(step.line) << ", \"text\": " << JsonString(step.text)
-        << ", \"kind\": \"" << step.kind << "\", \"item\": " << JsonString(Shown(step.item))
-        << ", \"outcome\": \"" << OutcomeName(step.outcome)
-        << "\", \"reason\": " << JsonString(Shown(step.reason)) << "}";
+    out << "    {\"pass\": \"" << PassName(step.pass) << "\", \"line\": " << step.line
+        << ", \"text\": " << JsonString(step.text) << ", \"kind\": \"" << step.kind
+        << "\", \"item\": " << JsonString(Shown(step.item)) << ", \"outcome\": \""
+        << OutcomeName(step.outcome) << "\", \"reason\": " << JsonString(Shown(step.reason)) << "}";
   }
   out << (first ? "]" : "\n  ]");
   out << ",\n  \"handOverLine\": " << OptionalNumber(plan.handOverLine);
@@ -233,15 +232,14 @@ void WritePlanJson(const Plan& plan, std::ostream& out) {
   out << ",\n  \"result\": {\"completes\": " << (plan.completes ? "true" : "false")
       << ", \"failureLine\": " << OptionalNumber(plan.failureLine) << ", \"failure\": "
       << (plan.failure.empty() ? std::string("null") : JsonString(Shown(plan.failure)))
-      << ", \"exitCode\": " << std::to_string(plan.ExitCode())
-      << ", \"uninstallerExitCode\": " << std::to_string(plan.uninstallerExitCode) << "}";
+      << ", \"exitCode\": " << plan.ExitCode()
+      << ", \"uninstallerExitCode\": " << plan.uninstallerExitCode << "}";
   out << ",\n  \"boxes\": [";
   for (std::size_t i = 0; i < plan.boxes.size(); ++i) {
     const PlanBox& box = plan.boxes[i];
     out << (i == 0 ? "\n" : ",\n");
     out << "    {\"caption\": " << JsonString(Shown(box.caption))
-        << ", \"text\": " << JsonString(Shown(box.text))
-        << ", \"style\": " << std::to_string(box.style) << "}";
+        << ", \"text\": " << JsonString(Shown(box.text)) << ", \"style\": " << box.style << "}";
   }
   out << (plan.boxes.empty() ? "]" : "\n  ]");
   out << ",\n  \"assumptions\": [";
@@ -249,14 +247,14 @@ void WritePlanJson(const Plan& plan, std::ostream& out) {
     out << (i == 0 ? "" : ", ") << JsonString(Shown(plan.assumptions[i]));
   }
   out << "]";
-  out << ",\n  \"waitMilliseconds\": " << std::to_string(plan.waitMilliseconds);
+  out << ",\n  \"waitMilliseconds\": " << plan.waitMilliseconds;
   // Retries of one call are told once, with their count.
   out << ",\n  \"changes\": [";
   for (std::size_t i = 0; i < plan.changes.size();) {
     std::size_t times = 1;
     while (i + times < plan.changes.size() && plan.changes[i + times] == plan.changes[i]) ++times;
     out << (i == 0 ? "\n    {" : ",\n    {") << "\"call\": " << JsonString(Shown(plan.changes[i]))
-        << ", \"times\": " << std::to_string(times) << "}";
+        << ", \"times\": " << times << "}";
     i += times;
   }
   out << (plan.changes.empty() ? "]" : "\n  ]");

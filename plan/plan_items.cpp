@@ -16,12 +16,6 @@ namespace {
 using VnBase::InstallLine;
 using VnBase::LineKind;
 
-std::string WithoutTrailingSeparators(std::string_view path) {
-  const std::size_t root = VnBase::RootLength(path);
-  while (path.size() > root && VnBase::IsPathSeparator(path.back())) path.remove_suffix(1);
-  return std::string(path);
-}
-
 }  // namespace
 
 Named NameOf(std::string_view installDir, const InstallLine& line) {
@@ -33,7 +27,7 @@ Named NameOf(std::string_view installDir, const InstallLine& line) {
       std::string path = VnBase::ResolveInstallPath(installDir, line.rest);
       const bool placed = VnBase::NamesPlacedItem(path);
       return {.kind = VnBase::NamesDirectory(path) ? "folder" : "file",
-              .item = WithoutTrailingSeparators(path),
+              .item = std::string(VnBase::WithoutTrailingSeparators(path)),
               .target = path,
               .placed = placed};
     }

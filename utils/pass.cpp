@@ -144,8 +144,7 @@ struct InstallFolder {
 // so such a link beside the way stays too.
 bool LeadsToTheListsFolder(InstallFolder& install, const std::string& path) {
   if (!install.IsLink()) return false;
-  std::string folder = path;
-  while (folder.size() > 3 && VnBase::IsPathSeparator(folder.back())) folder.pop_back();
+  const std::string folder(VnBase::WithoutTrailingSeparators(path));
   if (!Utils::IsFolderLink(folder)) return false;
   const std::optional<FileIdentity> target = IdentityOf(std::string(install.path));
   return target && IdentityOf(folder) == target;

@@ -1,6 +1,6 @@
 // The fake's own machinery: fault injection and its reset, handle counting,
-// the call log kept to changes, and the rights model that Wine cannot show (it has no UAC and takes
-// file security from Unix modes).
+// the call log kept to changes, and the rights model that Wine cannot show
+// (it has no UAC and takes file security from Unix modes).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,45 +48,50 @@ TEST(FakeWorld, ALogOfChangesIsTheFullLogsChanges) {
   };
   const auto W = [](std::string_view s) { return VnBase::Utf8ToUtf16(s); };
   const Case kCases[] = {
-      {"lookups alone",
-       [&](const vorn_test::Sandbox& box) {
-         GetFileAttributesW(W(box.Path("a.dll")).c_str());
-         WIN32_FIND_DATAW data{};
-         FindClose(FindFirstFileW(W(box.Path("dir\\*")).c_str(), &data));
-       },
-       {}},
-      {"a deletion among lookups",
-       [&](const vorn_test::Sandbox& box) {
-         GetFileAttributesW(W(box.Path("a.dll")).c_str());
-         DeleteFileW(W(box.Path("a.dll")).c_str());
-         GetFileAttributesW(W(box.Path("a.dll")).c_str());
-       },
-       {fake::Op::DeleteFileW}},
-      {"changes that fail",
-       [&](const vorn_test::Sandbox& box) {
-         DeleteFileW(W(box.Path("missing.dll")).c_str());
-         GetFileAttributesW(W(box.Path("dir")).c_str());
-         RemoveDirectoryW(W(box.Path("dir")).c_str());  // it holds a file
-       },
-       {fake::Op::DeleteFileW, fake::Op::RemoveDirectoryW}},
-      {"registry writes between reads",
-       [&](const vorn_test::Sandbox& box) {
-         HKEY key = nullptr;
-         RegOpenKeyExW(kHkeyCurrentUser, W(box.Key("log")).c_str(), 0, kKeySetValue, &key);
-         const std::uint8_t x[] = {'x', 0, 0, 0};
-         RegSetValueExW(key, u"V", 0, kRegSz, x, sizeof x);
-         RegQueryValueExW(key, u"V", nullptr, nullptr, nullptr, nullptr);
-         RegDeleteValueW(key, u"V");
-         RegCloseKey(key);
-       },
-       {fake::Op::RegSetValueExW, fake::Op::RegDeleteValueW}},
-      {"a box is no change",
-       [&](const vorn_test::Sandbox& box) {
-         MessageBoxW(nullptr, u"text", u"caption", kMbOk);
-         SetFileAttributesW(W(box.Path("a.dll")).c_str(), 0);
-         CreateDirectoryW(W(box.Path("new")).c_str(), nullptr);
-       },
-       {fake::Op::SetFileAttributesW, fake::Op::CreateDirectoryW}},
+      {.label = "lookups alone",
+       .calls =
+           [&](const vorn_test::Sandbox& box) {
+             GetFileAttributesW(W(box.Path("a.dll")).c_str());
+             WIN32_FIND_DATAW data{};
+             FindClose(FindFirstFileW(W(box.Path("dir\\*")).c_str(), &data));
+           },
+       .changes = {}},
+      {.label = "a deletion among lookups",
+       .calls =
+           [&](const vorn_test::Sandbox& box) {
+             GetFileAttributesW(W(box.Path("a.dll")).c_str());
+             DeleteFileW(W(box.Path("a.dll")).c_str());
+             GetFileAttributesW(W(box.Path("a.dll")).c_str());
+           },
+       .changes = {fake::Op::DeleteFileW}},
+      {.label = "changes that fail",
+       .calls =
+           [&](const vorn_test::Sandbox& box) {
+             DeleteFileW(W(box.Path("missing.dll")).c_str());
+             GetFileAttributesW(W(box.Path("dir")).c_str());
+             RemoveDirectoryW(W(box.Path("dir")).c_str());  // it holds a file
+           },
+       .changes = {fake::Op::DeleteFileW, fake::Op::RemoveDirectoryW}},
+      {.label = "registry writes between reads",
+       .calls =
+           [&](const vorn_test::Sandbox& box) {
+             HKEY key = nullptr;
+             RegOpenKeyExW(kHkeyCurrentUser, W(box.Key("log")).c_str(), 0, kKeySetValue, &key);
+             const std::uint8_t x[] = {'x', 0, 0, 0};
+             RegSetValueExW(key, u"V", 0, kRegSz, x, sizeof x);
+             RegQueryValueExW(key, u"V", nullptr, nullptr, nullptr, nullptr);
+             RegDeleteValueW(key, u"V");
+             RegCloseKey(key);
+           },
+       .changes = {fake::Op::RegSetValueExW, fake::Op::RegDeleteValueW}},
+      {.label = "a box is no change",
+       .calls =
+           [&](const vorn_test::Sandbox& box) {
+             MessageBoxW(nullptr, u"text", u"caption", kMbOk);
+             SetFileAttributesW(W(box.Path("a.dll")).c_str(), 0);
+             CreateDirectoryW(W(box.Path("new")).c_str(), nullptr);
+           },
+       .changes = {fake::Op::SetFileAttributesW, fake::Op::CreateDirectoryW}},
   };
   const auto logged = [](const std::vector<fake::Call>& calls) {
     std::vector<std::pair<fake::Op, std::string>> out;

@@ -73,6 +73,24 @@ TEST(FileName, Table) {
   }
 }
 
+TEST(WithoutTrailingSeparators, KeepsTheRoot) {
+  struct Case {
+    const char* path;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {.path = "C:\\Vorn\\bin\\/", .expected = "C:\\Vorn\\bin"},
+      {.path = "C:\\", .expected = "C:\\"},
+      {.path = "\\\\server\\share\\", .expected = "\\\\server\\share"},
+      {.path = "\\\\?\\C:\\", .expected = "\\\\?\\C:\\"},
+      {.path = "\\\\?\\C:\\Mid\\", .expected = "\\\\?\\C:\\Mid"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(VnBase::WithoutTrailingSeparators(c.path), c.expected);
+  }
+}
+
 TEST(NameFromParentFolder, Table) {
   struct Case {
     const char* path;

@@ -5,7 +5,6 @@
 // added; the time is that of its calls.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>

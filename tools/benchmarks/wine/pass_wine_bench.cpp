@@ -3,7 +3,6 @@
 // the same order, with no list to read. Prints medians and their ratio.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
